@@ -1,0 +1,76 @@
+#include "automation/Options.h"
+
+#include <charconv>
+
+const char* const VersionText = "zephra 0.5.0.64";
+
+const char* const UsageText =
+    "Usage: zephra [OPTION]...\n"
+    "Without options, opens the game's window and plays.\n"
+    "\n"
+    "  --seed N             seed the random generator with N (0..4294967295)\n"
+    "  --replay FILE        take timer ticks and input from FILE\n"
+    "  --record FILE        write this run's ticks and input to FILE\n"
+    "  --headless           open no window and no sound device\n"
+    "  --frames N           end after the N-th game frame\n"
+    "  --trace FILE         write one JSON line per game frame ('-': standard output)\n"
+    "  --trace-sprites      with --trace, add the whole sprite tree to each line\n"
+    "  --screenshot FILE    write the last flipped picture as a PNG at the end\n"
+    "  --print-stage        print the stage script and exit\n"
+    "  --export-assets DIR  write every picture and sound into DIR and exit\n"
+    "  --mute               play without sound\n"
+    "  --scale N            show the picture N times as large (1..8)\n"
+    "  --fullscreen         show the picture on the whole screen\n"
+    "  --help               show this text and exit\n"
+    "  --version            show the version and exit\n";
+
+namespace {
+
+std::uint64_t ParseNumber(const std::string& option, const std::string& text, std::uint64_t max) {
+  std::uint64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v > max)
+    throw TUsageError(option + ": '" + text + "' is not a whole number from 0 to " + std::to_string(max));
+  return v;
+}
+
+}  // namespace
+
+TOptions ParseOptions(const std::vector<std::string>& args) {
+  TOptions o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw TUsageError(a + " needs a value");
+      return args[++i];
+    };
+    auto path = [&]() -> std::string {
+      const std::string& v = value();
+      if (v.empty()) throw TUsageError(a + " needs a non-empty value");
+      return v;
+    };
+    if (a == "--seed") o.Seed = static_cast<std::uint32_t>(ParseNumber(a, value(), 4294967295u));
+    else if (a == "--replay") o.Replay = path();
+    else if (a == "--record") o.Record = path();
+    else if (a == "--headless") o.Headless = true;
+    else if (a == "--frames") {
+      o.Frames = ParseNumber(a, value(), UINT64_MAX);
+      if (*o.Frames == 0) throw TUsageError("--frames: the count must be at least 1");
+    } else if (a == "--trace") o.Trace = path();
+    else if (a == "--trace-sprites") o.TraceSprites = true;
+    else if (a == "--screenshot") o.Screenshot = path();
+    else if (a == "--print-stage") o.PrintStage = true;
+    else if (a == "--export-assets") o.ExportAssets = path();
+    else if (a == "--mute") o.Mute = true;
+    else if (a == "--scale") {
+      o.Scale = static_cast<int>(ParseNumber(a, value(), 8));
+      if (o.Scale < 1) throw TUsageError("--scale: the scale must be from 1 to 8");
+    } else if (a == "--fullscreen") o.Fullscreen = true;
+    else if (a == "--help") o.Help = true;
+    else if (a == "--version") o.Version = true;
+    else throw TUsageError("unknown option '" + a + "' (try --help)");
+  }
+  if (o.TraceSprites && o.Trace.empty()) throw TUsageError("--trace-sprites needs --trace");
+  if (!o.Replay.empty() && o.Replay == o.Record) throw TUsageError("--record must not overwrite the --replay file");
+  return o;
+}

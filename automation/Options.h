@@ -1,0 +1,36 @@
+// The command line. The game itself takes none; these are for replays,
+// scaling, tests and benchmarks, and never change what a bare run does.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct TOptions {
+  std::optional<std::uint32_t> Seed;
+  std::string Replay;
+  std::string Record;
+  bool Headless = false;
+  std::optional<std::uint64_t> Frames;
+  std::string Trace;
+  bool TraceSprites = false;
+  std::string Screenshot;
+  bool PrintStage = false;
+  std::string ExportAssets;
+  bool Mute = false;
+  int Scale = 1;
+  bool Fullscreen = false;
+  bool Help = false;
+  bool Version = false;
+};
+
+// A bad option or value; the message is the one line shown.
+struct TUsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+TOptions ParseOptions(const std::vector<std::string>& args);
+extern const char* const UsageText;
+extern const char* const VersionText;

@@ -1,0 +1,163 @@
+#include "devices/Display.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+// The text cache is dropped whole when it grows past this; the game draws
+// a handful of different texts per frame.
+constexpr std::size_t TextCacheLimit = 64;
+
+SDL_Surface* NewBackSurface() {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, SurfaceWidth, SurfaceHeight, 32, SDL_PIXELFORMAT_RGB888);
+  if (!s) throw std::runtime_error(std::string("cannot create the back surface: ") + SDL_GetError());
+  return s;
+}
+
+SDL_Color ToSDL(TColor c) {
+  return SDL_Color{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), 255};
+}
+
+// Looks a face up through fontconfig. The face has to write Japanese: the
+// title is in katakana and full-width letters.
+std::string MatchJapaneseFace(const std::string& face) {
+  if (!FcInit()) throw std::runtime_error("fontconfig could not be initialised");
+  FcPattern* pat = FcPatternCreate();
+  for (const char* family : {face.c_str(), "MS Gothic", "IPAGothic"})
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+  FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pat, &result);
+  FcPatternDestroy(pat);
+  std::string file;
+  if (match) {
+    FcChar8* path = nullptr;
+    FcCharSet* chars = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
+        FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch &&
+        FcCharSetHasChar(chars, 0x30B7) && FcCharSetHasChar(chars, 0xFF3A))
+      file = reinterpret_cast<const char*>(path);
+    FcPatternDestroy(match);
+  }
+  if (file.empty())
+    throw std::runtime_error("no Japanese gothic font found for '" + face +
+                             "' (install fonts-ipafont-gothic)");
+  return file;
+}
+
+}  // namespace
+
+TFontLibrary::TFontLibrary() {
+  if (!TTF_WasInit() && TTF_Init() != 0)
+    throw std::runtime_error(std::string("cannot start the font renderer: ") + TTF_GetError());
+}
+
+TFontLibrary::~TFontLibrary() {
+  for (auto& [key, font] : fonts) TTF_CloseFont(font);
+}
+
+const std::string& TFontLibrary::FileOf(const std::string& face) {
+  auto it = files.find(face);
+  if (it == files.end()) it = files.emplace(face, MatchJapaneseFace(face)).first;
+  return it->second;
+}
+
+TTF_Font* TFontLibrary::Open(const std::string& face, int points) {
+  const auto key = std::make_pair(face, points);
+  auto it = fonts.find(key);
+  if (it != fonts.end()) return it->second;
+  TTF_Font* font = TTF_OpenFontDPI(FileOf(face).c_str(), points, 96, 96);
+  if (!font) throw std::runtime_error("cannot open font '" + FileOf(face) + "': " + TTF_GetError());
+  fonts.emplace(key, font);
+  return font;
+}
+
+TCanvas::TCanvas(SDL_Surface* target, TFontLibrary& fonts) : target(target), fonts(fonts) {}
+
+TCanvas::~TCanvas() {
+  for (auto& [key, s] : textCache) SDL_FreeSurface(s);
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
+  SDL_Rect rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
+  SDL_FillRect(target, &rect, Brush.Color);
+}
+
+SDL_Surface* TCanvas::Rendered(const TextKey& key) {
+  auto it = textCache.find(key);
+  if (it != textCache.end()) return it->second;
+  if (textCache.size() >= TextCacheLimit) {
+    for (auto& [k, s] : textCache) SDL_FreeSurface(s);
+    textCache.clear();
+  }
+  TTF_Font* font = fonts.Open(key.face, key.size);
+  SDL_Surface* shaded = TTF_RenderUTF8_Shaded(font, key.text.c_str(), ToSDL(key.fg), ToSDL(key.bg));
+  SDL_Surface* converted = nullptr;
+  if (shaded) {
+    converted = SDL_ConvertSurfaceFormat(shaded, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_FreeSurface(shaded);
+  }
+  textCache.emplace(key, converted);
+  return converted;
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+  if (text.empty()) return;
+  SDL_Surface* s = Rendered(TextKey{Font.Name, text, Font.Size, Font.Color, Brush.Color});
+  if (!s) return;
+  SDL_Rect dst{x, y, s->w, s->h};
+  SDL_BlitSurface(s, nullptr, target, &dst);
+}
+
+TDirectDrawSurface::TDirectDrawSurface(TFontLibrary& fonts)
+    : surface(NewBackSurface()), canvas(std::make_unique<TCanvas>(surface, fonts)) {}
+
+TDirectDrawSurface::~TDirectDrawSurface() {
+  canvas.reset();
+  SDL_FreeSurface(surface);
+}
+
+void TDirectDrawSurface::Fill(TColor c) { SDL_FillRect(surface, nullptr, c); }
+
+TColor TDirectDrawSurface::Pixel(int x, int y) const {
+  const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
+  std::uint32_t v;
+  std::memcpy(&v, row + 4 * x, 4);
+  return v & 0xFFFFFF;
+}
+
+TDXDraw::TDXDraw(TFontLibrary& fonts) : surface(fonts) {}
+
+TDXDraw::~TDXDraw() {
+  if (lastFlip) SDL_FreeSurface(lastFlip);
+}
+
+void TDXDraw::Flip() {
+  if (!Initialized) return;
+  Present(surface.Handle());
+  if (keepLastFlip) {
+    if (!lastFlip) lastFlip = NewBackSurface();
+    SDL_BlitSurface(surface.Handle(), nullptr, lastFlip, nullptr);
+  }
+}
+
+bool TDXDraw::SaveLastFlip(const std::string& path, std::string& error) const {
+  if (!lastFlip) {
+    error = "nothing was drawn";
+    return false;
+  }
+  if (IMG_SavePNG(lastFlip, path.c_str()) != 0) {
+    error = IMG_GetError();
+    return false;
+  }
+  return true;
+}

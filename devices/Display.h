@@ -1,0 +1,130 @@
+// The display: a 650 x 490 software back surface with a canvas for rectangles
+// and text, handed to the window (or kept in memory) by Flip.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "devices/Types.h"
+
+struct SDL_Surface;
+struct _TTF_Font;
+
+constexpr int SurfaceWidth = 650;
+constexpr int SurfaceHeight = 490;
+
+// Where the font faces come from: a face name is looked up through
+// fontconfig once, then opened per point size at 96 dots per inch.
+class TFontLibrary {
+ public:
+  TFontLibrary();
+  ~TFontLibrary();
+  TFontLibrary(const TFontLibrary&) = delete;
+  TFontLibrary& operator=(const TFontLibrary&) = delete;
+
+  // The file of a face that can write Japanese, preferring the named face.
+  // Throws std::runtime_error when there is none.
+  const std::string& FileOf(const std::string& face);
+  _TTF_Font* Open(const std::string& face, int points);
+
+ private:
+  std::map<std::string, std::string> files;
+  std::map<std::pair<std::string, int>, _TTF_Font*> fonts;
+};
+
+class TCanvas {
+ public:
+  struct TBrush {
+    TColor Color = clWhite;
+  } Brush;
+  struct TFont {
+    std::string Name;
+    TColor Color = clBlack;
+    int Size = 9;
+  } Font;
+
+  TCanvas(SDL_Surface* target, TFontLibrary& fonts);
+  ~TCanvas();
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+
+  // Fills with the brush colour; right and bottom edges are left out.
+  void FillRect(const TRect& r);
+  // Writes the text with its top-left corner at (x, y) on an opaque box of
+  // the brush colour.
+  void TextOut(int x, int y, const std::string& text);
+  // Ends canvas drawing for this frame.
+  void Release() {}
+
+ private:
+  struct TextKey {
+    std::string face, text;
+    int size;
+    TColor fg, bg;
+    bool operator<(const TextKey& o) const {
+      return std::tie(face, text, size, fg, bg) < std::tie(o.face, o.text, o.size, o.fg, o.bg);
+    }
+  };
+  SDL_Surface* Rendered(const TextKey& key);
+
+  SDL_Surface* target;
+  TFontLibrary& fonts;
+  // Rendered texts, kept while they keep being drawn: the panel's numbers
+  // change seldom, the title never.
+  std::map<TextKey, SDL_Surface*> textCache;
+};
+
+class TDirectDrawSurface {
+ public:
+  explicit TDirectDrawSurface(TFontLibrary& fonts);
+  ~TDirectDrawSurface();
+  TDirectDrawSurface(const TDirectDrawSurface&) = delete;
+  TDirectDrawSurface& operator=(const TDirectDrawSurface&) = delete;
+
+  int Width() const { return SurfaceWidth; }
+  int Height() const { return SurfaceHeight; }
+  TRect ClientRect() const { return {0, 0, SurfaceWidth, SurfaceHeight}; }
+  void Fill(TColor c);
+  TCanvas& Canvas() { return *canvas; }
+  SDL_Surface* Handle() const { return surface; }
+  // 0x00RRGGBB at (x, y), for tests and screenshots.
+  TColor Pixel(int x, int y) const;
+
+ private:
+  SDL_Surface* surface;
+  std::unique_ptr<TCanvas> canvas;
+};
+
+// The display component. The back surface is the same for every backend;
+// what Flip does with it and whether it can be drawn on is the backend's.
+class TDXDraw {
+ public:
+  explicit TDXDraw(TFontLibrary& fonts);
+  virtual ~TDXDraw();
+
+  bool Initialized = true;
+  // False while the window is minimised or its surface is lost.
+  virtual bool CanDraw() const { return Initialized; }
+  TDirectDrawSurface& Surface() { return surface; }
+  // Hands the back surface to the screen.
+  void Flip();
+  // Hides the mouse pointer over the picture.
+  virtual void HideCursor() {}
+
+  // Keep a copy of each flipped picture, for a screenshot at the end.
+  void KeepLastFlip(bool keep) { keepLastFlip = keep; }
+  // Writes the last flipped picture as a PNG; false when nothing was flipped.
+  bool SaveLastFlip(const std::string& path, std::string& error) const;
+
+ protected:
+  virtual void Present(SDL_Surface*) {}
+
+ private:
+  TDirectDrawSurface surface;
+  bool keepLastFlip = false;
+  SDL_Surface* lastFlip = nullptr;
+};

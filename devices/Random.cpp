@@ -1,0 +1,3 @@
+#include "devices/Random.h"
+
+TRandomGenerator RandomGenerator;

@@ -1,0 +1,226 @@
+#include "player/U_Player.h"
+
+#include "enemies/U_Ene.h"
+#include "shell/UnitForm.h"
+
+namespace {
+
+// One shot of a volley: X relative to the centred position, and velocity.
+struct ShotSpec {
+  double dx, mx, my;
+};
+
+const ShotSpec Level1[] = {{+1, 0, -4}};
+const ShotSpec Level2[] = {{-4, 0, -4}, {+4, 0, -4}};
+const ShotSpec Level3[] = {{0, 0, -4}, {-4, -1, -3.8}, {+4, +1, -3.8}};
+const ShotSpec Level4[] = {{-4, 0, -4}, {+4, 0, -4}, {-6, -1, -3.8}, {+6, +1, -3.8}};
+// From level 4 on, each level reached adds one pair.
+const ShotSpec ExtraPairs[4][2] = {
+    {{-6, -2, -3.2}, {+6, +2, -3.2}},
+    {{-6, -0.5, -4}, {+6, +0.5, -4}},
+    {{-6, -1.5, -3.5}, {+6, +1.5, -3.5}},
+    {{-6, -2.5, -2.7}, {+6, +2.5, -2.7}},
+};
+
+const TMySpriteClassInfo MySpriteClass{"TMySprite", [](TSprite* p) -> TImageSprite* { return new TMySprite(p); }};
+const TMySpriteClassInfo MyBulletSpriteClass{"TMyBulletSprite",
+                                             [](TSprite* p) -> TImageSprite* { return new TMyBulletSprite(p); }};
+
+// The engine's class list knows the ship and its shot from the start.
+const struct RegisterPlayerClasses {
+  RegisterPlayerClasses() {
+    SpriteClassList().RegisterSpriteClass(&MySpriteClass);
+    SpriteClassList().RegisterSpriteClass(&MyBulletSpriteClass);
+  }
+} registerPlayerClasses;
+
+}  // namespace
+
+TMySprite::TMySprite(TSprite* AParent) : TImageSprite(AParent) {
+  Collisioned = true;
+  PixelCheck = false;
+  Moved = true;
+  Visible = true;
+  AnimCount = 3;
+  AnimLooped = true;
+  AnimStart = 0;
+  AnimPos = 0.0;
+  AnimSpeed = 0.2;
+  SetZ(4000);
+}
+
+void TMySprite::DoMove(int MoveCount) {
+  TImageSprite::DoMove(MoveCount);
+  if (Fmain != 0) {
+    ++Fmain;
+    if (Fmain == 150) {
+      Visible = false;
+    } else if (Fmain >= 300) {
+      GameState = gsReset;
+      Fmain = 300;
+    }
+    return;
+  }
+  FInput->Update();
+  const TDXInputStates& s = FInput->States;
+  const double d = MoveCount * FSpeed;
+  if (s.Contains(isUp)) Y -= d;
+  if (s.Contains(isDown)) Y += d;
+  if (s.Contains(isLeft)) X -= d;
+  if (s.Contains(isRight)) X += d;
+
+  if (X < 0) X = 0;
+  if (X > 479 - Width) X = 479 - Width;
+  if (Y < 50) Y = 50;
+  if (Y > 479 - Height) Y = 479 - Height;
+
+  if (s.Contains(isButton2) && FRepair >= 1 && FLife < 10.0) {
+    --FRepair;
+    FLife = 10.0;
+    PlayWave("Pin");
+  }
+
+  const bool fire = s.Contains(isButton1);
+  if (fire) {
+    ++FTime;
+  } else {
+    FKeyDown = false;
+    FTime = 0;
+  }
+  if (fire && (!FKeyDown || FTime > 30)) {
+    PlayWave("弾");
+    FTime = 0;
+    FKeyDown = true;
+    FireVolley();
+  }
+
+  PlayerX = X + Width / 2.0;
+  PlayerY = Y + Height / 2.0;
+  Collision();
+}
+
+TMyBulletSprite* TMySprite::NewBullet() {
+  auto* b = new TMyBulletSprite(Parent);
+  b->SetImage(&Form1->DXImageList1.Items[11]);
+  return b;
+}
+
+void TMySprite::FireVolley() {
+  auto fire = [this](const ShotSpec& spec) {
+    TMyBulletSprite* b = NewBullet();
+    const double c = X + Width / 2.0 - b->Width / 2.0;
+    b->X = c + spec.dx;
+    b->Y = Y - b->Height;
+    b->fmx = spec.mx;
+    b->fmy = spec.my;
+  };
+  auto fireAll = [&](const auto& specs) {
+    for (const ShotSpec& spec : specs) fire(spec);
+  };
+  switch (FShot) {
+    case 1: fireAll(Level1); break;
+    case 2: fireAll(Level2); break;
+    case 3: fireAll(Level3); break;
+    default:
+      fireAll(Level4);
+      for (int level = 5; level <= FShot && level <= 8; ++level) fireAll(ExtraPairs[level - 5]);
+      break;
+  }
+}
+
+void TMySprite::DoCollision(TSprite* Sprite, bool& Done) {
+  auto* e = dynamic_cast<TEneSprite*>(Sprite);
+  if (!e || Fmain != 0) return;
+  const double d = e->FLife;
+  e->DoHit(FLife);
+  DoHit(d);
+  Done = true;
+}
+
+void TMySprite::DoHit(double damage) {
+  FLife -= damage;
+  if (FLife > 0) return;
+  PlayWave("爆発");
+  Fmain = 1;
+  AnimStart = 3;
+  AnimCount = 4;
+  AnimPos = 0;
+  AnimLooped = true;
+  Collisioned = false;
+  FLife = 0.0;
+}
+
+TBulletSprite::TBulletSprite(TSprite* AParent) : TImageSprite(AParent) {
+  Collisioned = true;
+  PixelCheck = false;
+  Moved = true;
+  Visible = true;
+  AnimCount = 3;
+  AnimLooped = true;
+  AnimStart = 0;
+  AnimSpeed = 0.3;
+  SetZ(4000);
+}
+
+void TBulletSprite::DoMove(int MoveCount) {
+  TImageSprite::DoMove(MoveCount);
+  if (Fmain != 0) {
+    if (++Fmain > 20) Dead();
+    return;
+  }
+  X += MoveCount * fmx;
+  Y += MoveCount * fmy;
+  // Only the top-left corner counts.
+  if (X < 0 || X > 479 || Y < 0 || Y > 479) Dead();
+  Collision();
+}
+
+void TBulletSprite::DoCollision(TSprite* Sprite, bool& Done) {
+  auto* e = dynamic_cast<TEneSprite*>(Sprite);
+  if (!e || Fmain != 0) return;
+  const double d = e->FLife;
+  e->DoHit(FLife);
+  DoHit(d);
+  Done = true;
+}
+
+void TBulletSprite::DoHit(double damage) {
+  FLife -= damage;
+  if (FLife > 0) return;
+  Fmain = 1;
+  AnimStart = 3;
+  AnimCount = 4;
+  AnimPos = 0;
+  AnimLooped = false;
+  Collisioned = false;
+}
+
+TMyPower::TMyPower(TSprite* AParent) : TImageSprite(AParent) {
+  Collisioned = true;
+  PixelCheck = false;
+  Moved = true;
+  Visible = true;
+  AnimCount = 3;
+  AnimLooped = true;
+  AnimStart = 0;
+  AnimSpeed = 0.3;
+  SetZ(4000);
+  SetImage(&Form1->DXImageList1.Items.Find("pow"));
+}
+
+void TMyPower::DoMove(int MoveCount) {
+  TImageSprite::DoMove(MoveCount);
+  X += MoveCount * fmx;
+  Y += MoveCount * fmy;
+  if (X <= -Width || X > 479 || Y < -Height || Y > 479 + Height) Dead();
+  Collision();
+}
+
+void TMyPower::DoCollision(TSprite* Sprite, bool& Done) {
+  auto* ship = dynamic_cast<TMySprite*>(Sprite);
+  if (!ship) return;
+  if (ship->FShot < 8) ++ship->FShot;
+  PlayWave("PowerUp");
+  Done = true;
+  Dead();
+}

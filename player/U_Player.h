@@ -1,0 +1,66 @@
+// The player's ship, its shots and the power-up items.
+#pragma once
+
+#include "devices/Input.h"
+#include "sprites/U_Sprite.h"
+
+class TMyBulletSprite;
+
+class TMySprite : public TImageSprite {
+ public:
+  explicit TMySprite(TSprite* AParent);
+  const char* ClassName() const override { return "TMySprite"; }
+  void DoCollision(TSprite* Sprite, bool& Done) override;
+  void DoMove(int MoveCount) override;
+  void DoHit(double damage);
+
+  TDXInput* Input() const { return FInput; }
+  void SetInput(TDXInput* value) { FInput = value; }
+  double Life() const { return FLife; }
+  void SetLife(double value) { FLife = value; }
+
+  TDXInput* FInput = nullptr;
+  double FLife = 10.0;
+  int FTime = 0;         // frames button 1 has been held since the last volley
+  bool FKeyDown = false; // a volley was fired during this hold of button 1
+  double FSpeed = 2.0;
+  int Fmain = 0;         // the death sequence's frame counter, 0 while alive
+  int FShot = 1;         // fire-power level, 1..8
+  int FRepair = 1;
+
+ private:
+  TMyBulletSprite* NewBullet();
+  void FireVolley();
+};
+
+// A shot: flies straight, trades life with what it hits, then bursts.
+class TBulletSprite : public TImageSprite {
+ public:
+  explicit TBulletSprite(TSprite* AParent);
+  const char* ClassName() const override { return "TBulletSprite"; }
+  void DoCollision(TSprite* Sprite, bool& Done) override;
+  void DoMove(int MoveCount) override;
+  void DoHit(double damage);
+
+  double fmx = 0.0, fmy = -4.0;
+  double FLife = 1.0;
+  int Fmain = 0;  // frames since it burst, 0 while it flies
+};
+
+// The player's shot: a class of its own so that enemies can tell it apart.
+class TMyBulletSprite : public TBulletSprite {
+ public:
+  using TBulletSprite::TBulletSprite;
+  const char* ClassName() const override { return "TMyBulletSprite"; }
+};
+
+// The power-up item: falls, and raises the ship's fire power when touched.
+class TMyPower : public TImageSprite {
+ public:
+  explicit TMyPower(TSprite* AParent);
+  const char* ClassName() const override { return "TMyPower"; }
+  void DoCollision(TSprite* Sprite, bool& Done) override;
+  void DoMove(int MoveCount) override;
+
+  double fmx = 0.0, fmy = 1.0;
+};

@@ -1,0 +1,241 @@
+#include "shell/UnitForm.h"
+
+#include <stdexcept>
+
+#include "background/U_Back.h"
+#include "devices/Random.h"
+#include "enemies/U_Ene.h"
+#include "player/U_Player.h"
+#include "sprites/U_Sub.h"
+
+TForm1* Form1 = nullptr;
+double PlayerX = 0.0, PlayerY = 0.0;
+std::int32_t Score = 0;
+std::uint8_t GameState = 0;
+
+void PlayWave(const char* name) {
+  if (Form1->DXSound1->Initialized) Form1->DXWaveList1.Items.Find(name).Play(false);
+}
+
+namespace {
+
+// The form's font is 12 pixels high: 9 points at 96 dots per inch.
+constexpr int FormFontPoints = 9;
+
+template <class T>
+TImageSprite* Make(TSprite* parent) {
+  return new T(parent);
+}
+
+// What the stage script can place, in the order the word is tested, with
+// the position each takes when its line gives none.
+struct StageWord {
+  const char* Word;
+  TImageSprite* (*Create)(TSprite*);
+  int DefaultX, DefaultY;
+};
+
+const StageWord StageVocabulary[] = {
+    {"TEne11", Make<TEne11>, 100, -16}, {"TEne12", Make<TEne12>, 100, -16}, {"TEne13", Make<TEne13>, 100, -16},
+    {"TEne21", Make<TEne21>, 100, -16}, {"TEne22", Make<TEne22>, 100, -16}, {"TEne23", Make<TEne23>, 100, -16},
+    {"TEne31", Make<TEne31>, 100, -16}, {"TEne41", Make<TEne41>, 100, -16}, {"TEne51", Make<TEne51>, 100, -16},
+    {"TEne52", Make<TEne52>, 450, -16}, {"Pow", Make<TMyPower>, 100, -10},    {"TEneB1", Make<TEneB1>, 200, -90},
+    {"TEneB2", Make<TEneB2>, 200, -90},
+};
+
+}  // namespace
+
+TForm1::TForm1(const TFormDevices& devices) : DXDraw1(devices.Display), DXSound1(devices.Sound) {
+  DXInput1.Source = devices.Input;
+  LoadImageList1(DXImageList1);
+  LoadWaveList1(DXWaveList1);
+  LoadImageList2(DXImageList2);
+  DXWaveList1.Items.DXSound = DXSound1;
+  DXTimer1.OnTimer = [this](int lag) { DXTimer1Timer(lag); };
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+void TForm1::FormCreate(std::uint32_t seed, std::uint64_t nowMs) {
+  RandomGenerator.SetSeed(seed);
+  DXDraw1->HideCursor();
+  DXTimer1.SetEnabled(true, nowMs);
+  Fscene = BuildStage();
+  CheckStageScript(Fscene);
+  GameState = gsReset;
+}
+
+void TForm1::FormDestroy() {
+  if (MyEngine) {
+    MyEngine->SetDXDraw(nullptr);
+    MyEngine.reset();
+  }
+  Fscene.clear();
+}
+
+void TForm1::FormKeyDown(int& Key) {
+  if (Key == 27) {
+    Terminated = true;
+    Key = 0;
+  }
+}
+
+void TForm1::DXTimer1Timer(int LagCount) {
+  if (!DXDraw1->CanDraw()) return;
+  FTimer += LagCount;
+  if (FTimer < 16) return;
+  if (FTimer > 100) FTimer = 100;
+  MoveCount = 0;
+  while (FTimer >= 16) {
+    FTimer -= 16;
+    ++MoveCount;
+  }
+  DXDraw1->Surface().Fill(clBlack);
+  switch (GameState) {
+    case gsPlay: PlayFrame(); break;
+    case gsTitle: TitleFrame(); break;
+    case gsReset: ResetFrame(); break;
+    default: break;
+  }
+  if (OnGameFrame) OnGameFrame();
+}
+
+void TForm1::StartGame() {
+  MyEngine = std::make_unique<TMySpriteEngine>();
+  MyEngine->SetDXDraw(DXDraw1);
+  BackSprite = new TBackBaseSprite(MyEngine->Engine);
+  Player = new TMySprite(MyEngine->Engine);
+  Player->X = 240.0;
+  Player->Y = 400.0;
+  Player->SetImage(&DXImageList1.Items[1]);
+  Player->SetInput(&DXInput1);
+  wait = false;
+  wait_n.clear();
+  FTimer = 0;
+  FTime = 0;
+  FCounter = 0;
+  PlayerX = 0;
+  PlayerY = 0;
+  Score = 0;
+  hai = 0;
+  for (int n = 4; n >= -1; --n) {
+    auto* tile = new TBackImg(BackSprite);
+    tile->setImg(hai);
+    tile->Y = n * 96;
+    tile->X = 0;
+    ++hai;
+  }
+  haicount = 0;
+}
+
+void TForm1::StageStep() {
+  if (wait) {
+    if (!MyEngine->find(wait_n)) wait = false;
+    return;
+  }
+  TLineFields f;
+  while (FTime <= 0) {
+    SplitLine(Fscene[static_cast<std::size_t>(FCounter)], f);
+    bool placed = false;
+    for (const auto& w : StageVocabulary) {
+      if (f[0] != w.Word) continue;
+      TImageSprite* s = w.Create(MyEngine->Engine);
+      s->X = StrToIntDef(f[1], w.DefaultX);
+      s->Y = StrToIntDef(f[2], w.DefaultY);
+      placed = true;
+      break;
+    }
+    if (!placed) {
+      if (f[0] == "time") {
+        FTime = StrToIntDef(f[1], 0);
+      } else if (f[0] == "wait") {
+        wait = true;
+        wait_n = f[1];
+        FTime = 1;
+      }
+    }
+    if (++FCounter > static_cast<int>(Fscene.size()) - 1) FCounter = 0;
+  }
+}
+
+void TForm1::PlayFrame() {
+  StageStep();
+  if (FTime > 0) --FTime;
+  if (Random(50) == 0) {
+    auto* sky = new TBackSprite(BackSprite);
+    sky->X = Random(470);
+  }
+  if (haicount > 95) {
+    auto* tile = new TBackImg(BackSprite);
+    tile->setImg(hai);
+    tile->Y = -96.0;
+    tile->X = 0.0;
+    if (++hai > 17) hai = 0;
+    haicount = 0;
+  }
+  ++haicount;
+  MyEngine->Move(MoveCount);
+  MyEngine->Dead();
+  MyEngine->Draw();
+  DrawSidePanel();
+  DXDraw1->Surface().Canvas().Release();
+  DXDraw1->Flip();
+}
+
+void TForm1::DrawSidePanel() {
+  TCanvas& c = DXDraw1->Surface().Canvas();
+  c.Brush.Color = clNavy;
+  c.FillRect({480, 0, 639, 479});
+  c.Brush.Color = clRed;
+  c.FillRect({482, 200, 631, 240});
+  if (Player && Player->Life() > 0) {
+    c.Brush.Color = clNavy;
+    c.Font.Color = clWhite;
+    c.Font.Size = 12;
+    c.TextOut(485, 180, "Life");
+    c.Brush.Color = clGreen;
+    c.FillRect({482, 200, 481 + 15 * Trunc(Player->Life()), 240});
+  }
+  c.Brush.Color = clNavy;
+  c.Font.Color = clWhite;
+  c.Font.Size = 12;
+  c.TextOut(485, 60, "SCORE: " + std::to_string(Score));
+  c.TextOut(485, 0, std::to_string(DXTimer1.FrameRate));
+}
+
+void TForm1::TitleFrame() {
+  DXInput1.Update();
+  TCanvas& c = DXDraw1->Surface().Canvas();
+  c.Brush.Color = clNavy;
+  c.FillRect({40, 40, 600, 440});
+  c.Brush.Color = clNavy;
+  c.Font.Name = FontName;
+  c.Font.Size = FormFontPoints;
+  c.Font.Color = clWhite;
+  c.Font.Size = 30;
+  c.TextOut(110, 100, "シューティングゲーム");
+  c.Font.Size = 40;
+  c.TextOut(110, 200, "Ｚｅｐｈｒａ");
+  c.Font.Size = 12;
+  c.TextOut(110, 300, "built:0.5.0.64");
+  c.Brush.Color = clNavy;
+  c.Font.Color = clRed;
+  c.Font.Size = 20;
+  c.TextOut(180, 360, "Push Button1 to Start");
+  c.Release();
+  DXDraw1->Flip();
+  if (DXInput1.States.Contains(isButton1)) {
+    GameState = gsPlay;
+    StartGame();
+  }
+}
+
+void TForm1::ResetFrame() {
+  if (MyEngine) {
+    MyEngine->SetDXDraw(nullptr);
+    MyEngine.reset();
+    Player = nullptr;
+    BackSprite = nullptr;
+  }
+  GameState = gsTitle;
+}

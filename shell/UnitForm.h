@@ -1,0 +1,109 @@
+// The game form: its devices and lists, the globals the sprites share, the
+// frame handler with the title, play and reset states, and the stage script.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/Assets.h"
+#include "devices/Display.h"
+#include "devices/Input.h"
+#include "devices/Sound.h"
+#include "devices/Timer.h"
+#include "sprites/U_Sprite.h"
+
+class TMySprite;
+class TBackBaseSprite;
+
+// What the form is given to run on: the display, the input source and the
+// sound device of one backend.
+struct TFormDevices {
+  TDXDraw* Display = nullptr;
+  TInputSource* Input = nullptr;
+  TDXSound* Sound = nullptr;
+};
+
+class TForm1 {
+ public:
+  static constexpr const char* Caption = "Zephra";
+  static constexpr int ClientWidth = 650;
+  static constexpr int ClientHeight = 490;
+  // The face the title copies onto the canvas, 12 pixels high, white.
+  static constexpr const char* FontName = "ＭＳ ゴシック";
+
+  // Loads the form: the devices are linked and the lists filled.
+  explicit TForm1(const TFormDevices& devices);
+  ~TForm1();
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // Components.
+  TDXDraw* const DXDraw1;
+  TDXTimer DXTimer1;
+  TDXInput DXInput1;
+  TDXImageList DXImageList1;
+  TDXWaveList DXWaveList1;
+  TDXSound* const DXSound1;
+  TDXImageList DXImageList2;
+
+  // Fields.
+  std::unique_ptr<TMySpriteEngine> MyEngine;
+  TMySprite* Player = nullptr;
+  TBackBaseSprite* BackSprite = nullptr;
+  int FTimer = 0;
+  int FTime = 0;
+  int FCounter = 0;
+  std::vector<std::string> Fscene;
+  bool wait = false;
+  std::string wait_n;
+  int hai = 0;
+  int haicount = 0;
+
+  // Events. FormCreate seeds the generator with seed and enables the timer
+  // at the clock reading nowMs; it throws std::runtime_error when the stage
+  // it builds could never leave a run of lines.
+  void FormCreate(std::uint32_t seed, std::uint64_t nowMs);
+  void FormDestroy();
+  void FormKeyDown(int& Key);
+  void DXTimer1Timer(int LagCount);
+
+  // Set by Escape: the application's loop ends.
+  bool Terminated = false;
+
+  // The MoveCount of the last game frame, and a hook run at the end of every
+  // game frame (a tick that passed the 16 ms gate).
+  int MoveCount = 0;
+  std::function<void()> OnGameFrame;
+
+  // Runs one stage-script step: lines while FTime is 0 or less, or the wait.
+  void StageStep();
+
+ private:
+  void StartGame();
+  void TitleFrame();
+  void PlayFrame();
+  void ResetFrame();
+  void DrawSidePanel();
+};
+
+// The globals of the form's unit, read and written only on the game thread.
+extern TForm1* Form1;
+extern double PlayerX, PlayerY;
+extern std::int32_t Score;
+extern std::uint8_t GameState;
+
+constexpr std::uint8_t gsTitle = 0, gsPlay = 1, gsReset = 3;
+
+// Plays a wave of the form's list by name, while the sound device is open.
+void PlayWave(const char* name);
+
+// The stage: builds the whole script, drawing its random lines from the
+// game's generator.
+std::vector<std::string> BuildStage();
+
+// Throws std::runtime_error when a script could hold the frame for ever:
+// it needs a "time" line with a positive count or a "wait" line.
+void CheckStageScript(const std::vector<std::string>& script);

@@ -1,0 +1,219 @@
+#include "sprites/U_Sprite.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "assets/Assets.h"
+#include "devices/Display.h"
+
+TSprite::TSprite(TSprite* AParent) : Parent(AParent) {
+  if (AParent) {
+    AParent->AddChild(this);
+    auto* engine = dynamic_cast<TSpriteEngine*>(AParent);
+    Engine = engine ? engine : AParent->Engine;
+  }
+}
+
+TSprite::~TSprite() {
+  Clear();
+  if (Parent) Parent->RemoveChild(this);
+  if (Engine) {
+    auto& dead = Engine->deadList;
+    // The engine frees the last entry first, so look from the back.
+    auto it = std::find(dead.rbegin(), dead.rend(), this);
+    if (it != dead.rend()) dead.erase(std::next(it).base());
+  }
+}
+
+TSprite* TSprite::Items(int Index) const {
+  if (children.empty())
+    throw std::out_of_range("Index of the list exceeds the range. (" + std::to_string(Index) + ")");
+  if (Index < 0 || Index >= Count())
+    throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
+  return children[static_cast<std::size_t>(Index)];
+}
+
+void TSprite::AddChild(TSprite* child) {
+  children.push_back(child);
+  PlaceInDrawList(child);
+}
+
+void TSprite::RemoveChild(TSprite* child) {
+  // Sprites mostly leave young or in order of age; either end is near.
+  if (auto it = std::find(children.begin(), children.end(), child); it != children.end()) children.erase(it);
+  if (auto it = std::find(drawList.begin(), drawList.end(), child); it != drawList.end()) drawList.erase(it);
+}
+
+// Before the first sibling whose Z is equal or greater: among equal Z the
+// sprite placed last is drawn first, under the others.
+void TSprite::PlaceInDrawList(TSprite* child) {
+  auto it = std::lower_bound(drawList.begin(), drawList.end(), child->z,
+                             [](const TSprite* s, int z) { return s->z < z; });
+  drawList.insert(it, child);
+}
+
+void TSprite::SetZ(int value) {
+  if (z == value) return;
+  z = value;
+  if (Parent) {
+    auto& list = Parent->drawList;
+    list.erase(std::find(list.begin(), list.end(), this));
+    Parent->PlaceInDrawList(this);
+  }
+}
+
+TRect TSprite::BoundsRect() const {
+  const int left = Round(WorldX());
+  const int top = Round(WorldY());
+  return {left, top, left + Width, top + Height};
+}
+
+void TSprite::Clear() {
+  while (!children.empty()) delete children.back();
+}
+
+void TSprite::Dead() {
+  if (Engine && !Deaded) {
+    Deaded = true;
+    Engine->deadList.push_back(this);
+  }
+}
+
+void TSprite::Move(int MoveCount) {
+  if (!Moved) return;
+  DoMove(MoveCount);
+  ReAnimate(MoveCount);
+  // Sprites created during the pass are appended and wait for the next one.
+  const std::size_t n = children.size();
+  for (std::size_t i = 0; i < n; ++i) children[i]->Move(MoveCount);
+}
+
+int TSprite::Collision() {
+  if (!Engine || Deaded || !Collisioned) return 0;
+  TSpriteEngine& e = *Engine;
+  e.collisionSprite = this;
+  e.collisionCount = 0;
+  e.collisionDone = false;
+  e.collisionRect = BoundsRect();
+  const std::size_t n = e.children.size();
+  for (std::size_t i = 0; i < n; ++i) CollisionVisit(e.children[i]);
+  e.collisionSprite = nullptr;
+  return e.collisionCount;
+}
+
+void TSprite::CollisionVisit(TSprite* candidate) {
+  if (!candidate->Collisioned) return;
+  TSpriteEngine& e = *Engine;
+  if (candidate != this && OverlapRect(candidate->BoundsRect(), e.collisionRect) && CanCollide(candidate) &&
+      candidate->CanCollide(this)) {
+    ++e.collisionCount;
+    DoCollision(candidate, e.collisionDone);
+    if (!Collisioned || Deaded) e.collisionDone = true;
+  }
+  if (e.collisionDone) return;
+  const std::size_t n = candidate->children.size();
+  for (std::size_t i = 0; i < n; ++i) CollisionVisit(candidate->children[i]);
+}
+
+void TSprite::Draw() {
+  if (!Visible) return;
+  if (OverlapRect(BoundsRect(), Engine->SurfaceRect)) DrawSelf();
+  for (TSprite* child : drawList) child->Draw();
+}
+
+void TImageSprite::SetImage(TPictureCollectionItem* value) {
+  image = value;
+  Width = value ? value->Width() : 0;
+  Height = value ? value->Height() : 0;
+}
+
+void TImageSprite::ReAnimate(int MoveCount) {
+  AnimPos += AnimSpeed * MoveCount;
+  if (AnimLooped) {
+    if (AnimCount < 1) {
+      AnimPos = 0;
+    } else {
+      AnimPos -= Round(AnimPos / AnimCount) * static_cast<double>(AnimCount);
+      if (AnimPos < 0) AnimPos += AnimCount;
+    }
+  } else {
+    if (Round(AnimPos) >= AnimCount) {
+      AnimPos = AnimCount - 1;
+      AnimSpeed = 0;
+    }
+    if (AnimPos < 0) {
+      AnimPos = 0;
+      AnimSpeed = 0;
+    }
+  }
+}
+
+bool TImageSprite::CanCollide(TSprite* Sprite) {
+  if (!dynamic_cast<TImageSprite*>(Sprite)) return true;
+  const TRect a{Round(WorldX()), Round(WorldY()), Round(WorldX()) + Width, Round(WorldY()) + Height};
+  const TRect b{Round(Sprite->WorldX()), Round(Sprite->WorldY()), Round(Sprite->WorldX()) + Sprite->Width,
+                Round(Sprite->WorldY()) + Sprite->Height};
+  return OverlapRect(a, b);
+}
+
+void TImageSprite::DrawSelf() {
+  if (!image || !Engine || !Engine->Surface) return;
+  const int k = Trunc(AnimPos) + AnimStart;
+  if (k < 0 || k >= image->PatternCount()) return;
+  image->Draw(Engine->Surface->Surface(), Round(WorldX()), Round(WorldY()), k);
+}
+
+TSpriteEngine::~TSpriteEngine() {
+  // Free the tree while the dead list still exists.
+  Clear();
+}
+
+void TSpriteEngine::Dead() {
+  while (!deadList.empty()) delete deadList.back();
+}
+
+void TSpriteEngine::DrawAll() {
+  if (!Visible) return;
+  for (TSprite* s : DrawList()) s->Draw();
+}
+
+TMySpriteEngine::TMySpriteEngine() : Engine(new TSpriteEngine), root(Engine) {}
+
+TMySpriteEngine::~TMySpriteEngine() = default;
+
+void TMySpriteEngine::SetDXDraw(TDXDraw* value) {
+  dxDraw = value;
+  Engine->Surface = value && value->Initialized ? value : nullptr;
+  if (Engine->Surface) Engine->SurfaceRect = value->Surface().ClientRect();
+}
+
+void TMySpriteEngine::Draw() {
+  if (dxDraw && dxDraw->Initialized && Engine->Surface) Engine->DrawAll();
+}
+
+bool TMySpriteEngine::find(const std::string& Name) const {
+  for (const TSprite* s : Engine->ChildList())
+    if (Name == s->ClassName()) return true;
+  return false;
+}
+
+TMySpriteClass TMySpriteEngine::GetClass(const std::string& Name) const {
+  for (TMySpriteClass c : SpriteClassList().Items())
+    if (Name == c->Name) return c;
+  return nullptr;
+}
+
+void TSpriteClassList::RegisterSpriteClass(TMySpriteClass c) {
+  UnregisterSpriteClass(c);
+  items.push_back(c);
+}
+
+void TSpriteClassList::UnregisterSpriteClass(TMySpriteClass c) {
+  items.erase(std::remove(items.begin(), items.end(), c), items.end());
+}
+
+TSpriteClassList& SpriteClassList() {
+  static TSpriteClassList list;
+  return list;
+}
