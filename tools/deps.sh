@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that Zephra needs and that are missing.
+#   tools/deps.sh play   what building and playing needs
+#   tools/deps.sh test   that, and what the tests need
+set -euo pipefail
+
+play=(g++ cmake make pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
+      libfontconfig-dev fonts-ipafont-gothic)
+test=(libgtest-dev python3 xvfb xauth x11-utils xdotool)
+
+want=("${play[@]}")
+[ "${1:-play}" = test ] && want+=("${test[@]}")
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
