@@ -20,6 +20,24 @@ SDL_Surface* NewBackSurface() {
   return s;
 }
 
+// Fills a rectangle of a 32-bit surface. SDL's own fill writes past the
+// cache, which makes the next frame's drawing fetch the surface from memory
+// again; one row filled by hand and copied down stays in the cache.
+void FillPixels(SDL_Surface* s, const SDL_Rect& r, TColor c) {
+  SDL_Rect clip;
+  if (!SDL_IntersectRect(&r, &s->clip_rect, &clip)) return;
+  auto* first = static_cast<std::uint8_t*>(s->pixels) + clip.y * s->pitch + clip.x * 4;
+  const std::size_t bytes = static_cast<std::size_t>(clip.w) * 4;
+  if ((c & 0xFF) == ((c >> 8) & 0xFF) && (c & 0xFF) == ((c >> 16) & 0xFF)) {
+    // Grey levels, black among them: every byte the same.
+    for (int y = 0; y < clip.h; ++y) std::memset(first + y * s->pitch, static_cast<int>(c & 0xFF), bytes);
+    return;
+  }
+  auto* row = reinterpret_cast<std::uint32_t*>(first);
+  for (int x = 0; x < clip.w; ++x) row[x] = c;
+  for (int y = 1; y < clip.h; ++y) std::memcpy(first + y * s->pitch, first, bytes);
+}
+
 SDL_Color ToSDL(TColor c) {
   return SDL_Color{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), 255};
 }
@@ -88,8 +106,7 @@ TCanvas::~TCanvas() {
 
 void TCanvas::FillRect(const TRect& r) {
   if (r.Right <= r.Left || r.Bottom <= r.Top) return;
-  SDL_Rect rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
-  SDL_FillRect(target, &rect, Brush.Color);
+  FillPixels(target, SDL_Rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}, Brush.Color);
 }
 
 SDL_Surface* TCanvas::Rendered(const TextKey& key) {
@@ -126,7 +143,7 @@ TDirectDrawSurface::~TDirectDrawSurface() {
   SDL_FreeSurface(surface);
 }
 
-void TDirectDrawSurface::Fill(TColor c) { SDL_FillRect(surface, nullptr, c); }
+void TDirectDrawSurface::Fill(TColor c) { FillPixels(surface, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, c); }
 
 TColor TDirectDrawSurface::Pixel(int x, int y) const {
   const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +32,21 @@ void ScancodesOf(int vk, int out[2]) {
       default: break;
     }
   }
+}
+
+// A GL renderer that Mesa draws on the CPU (no graphics card, or a virtual
+// display) costs several times what SDL's own software renderer does.
+bool DrawsOnTheCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned GL_RENDERER_NAME = 0x1F01;
+  const unsigned char* name = glGetString ? glGetString(GL_RENDERER_NAME) : nullptr;
+  if (!name) return false;
+  const std::string n(reinterpret_cast<const char*>(name));
+  return n.find("llvmpipe") != std::string::npos || n.find("softpipe") != std::string::npos ||
+         n.find("swrast") != std::string::npos;
 }
 
 }  // namespace
@@ -68,7 +84,15 @@ TSdlDisplay::TSdlDisplay(TFontLibrary& fonts, const char* caption, const TWindow
   window = SDL_CreateWindow(caption, x, y, w, h, flags);
   if (!window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
   renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer && DrawsOnTheCpu(renderer)) {
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+  }
+  if (!renderer) {
+    // Straight into the window's own pixels, without a GL layer between.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (!renderer) throw std::runtime_error(std::string("cannot draw into the window: ") + SDL_GetError());
   SDL_RenderSetLogicalSize(renderer, SurfaceWidth, SurfaceHeight);
   SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
