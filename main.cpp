@@ -69,6 +69,7 @@ int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed) {
     display = std::make_unique<TDXDraw>(fonts);
   } else {
     auto w = std::make_unique<TSdlDisplay>(fonts, TForm1::Caption, TWindowOptions{o.Scale, o.Fullscreen});
+    w->AlwaysDraw = replay != nullptr;  // a replay draws even while minimised
     window = w.get();
     display = std::move(w);
   }
@@ -121,8 +122,11 @@ int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed) {
     if (o.Frames && frame >= *o.Frames) stop = true;
   };
   form.DXTimer1.OnTimer = [&](int lag) {
+    // A tick that the display cannot take changes nothing but the clock.
+    // Replays always draw, so such ticks are left out of the record.
+    const bool drawable = form.DXDraw1->CanDraw();
     form.DXTimer1Timer(lag);
-    if (recorder) recorder->Add(lag, input.Last());
+    if (recorder && drawable) recorder->Add(lag, input.Last());
   };
   auto keyDown = [&](int key) { form.FormKeyDown(key); };
   auto running = [&] { return !stop && !form.Terminated && (!window || PumpSdlEvents(liveInput.get(), keyDown)); };

@@ -108,7 +108,7 @@ TSdlDisplay::~TSdlDisplay() {
 }
 
 bool TSdlDisplay::CanDraw() const {
-  return Initialized && !(SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+  return Initialized && (AlwaysDraw || !(SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)));
 }
 
 void TSdlDisplay::HideCursor() { SDL_ShowCursor(SDL_DISABLE); }

@@ -32,6 +32,8 @@ class TSdlDisplay : public TDXDraw {
 
   bool CanDraw() const override;
   void HideCursor() override;
+  // Draw even while minimised, as replays do.
+  bool AlwaysDraw = false;
   SDL_Window* Window() const { return window; }
 
  protected:
