@@ -920,7 +920,7 @@ def circuit_texture(size, seed):
     return tex
 
 
-def boss_cube_frames(frame_glow=True):
+def boss_cube_frames():
     T = 44
     tex = circuit_texture(T, 9001)
 
@@ -1255,7 +1255,6 @@ def beam(stage):
 def cloud():
     w, h = 64, 44
     cv = Canvas(w, h)
-    rng = random.Random(77)
     blobs = [(32, 24, 15), (20, 27, 11), (44, 26, 12), (26, 17, 10), (39, 16, 9), (11, 31, 7), (54, 31, 7), (32, 32, 12)]
     tones = [(128, 134, 148), (166, 172, 184), (202, 206, 216), (230, 232, 238), (250, 250, 252)]
 
@@ -1631,11 +1630,11 @@ def make_city():
                 continue
             if not near and (x // 7) % 2 == 0:
                 city.put(x, sy + sw // 2, PAINT_W)
-            elif near:
+            elif any(ax - 6 <= x < ax - 1 or ax + aw + 1 <= x < ax + aw + 6 for ax, aw in avenues):
+                # zebra crossing either side of the junction
                 for y in range(sy + 1, sy + sw - 1):
                     if y % 3 != 0:
-                        city.put(x, y, grain(PAINT_W, x, y, 2, 0.08)) if (
-                            any(ax - 6 <= x < ax - 1 or ax + aw + 1 <= x < ax + aw + 6 for ax, aw in avenues)) else None
+                        city.put(x, y, grain(PAINT_W, x, y, 2, 0.08))
     # cars on the avenues and streets
     for ax, aw in avenues:
         lanes = [(ax + 1, -1), (ax + 7 if aw >= 24 else ax + 5, -1), (ax + aw - 13 if aw >= 24 else ax + aw - 11, 1), (ax + aw - 7, 1)]
@@ -1691,7 +1690,7 @@ def make_city():
             split_lots(px0, py0, px1, py1, rng, lots)
         pool_done = bi not in pool_blocks
         lots.sort(key=lambda L: -(L[2] - L[0]) * (L[3] - L[1]))
-        for li, (lx0, ly0, lx1, ly1) in enumerate(lots):
+        for (lx0, ly0, lx1, ly1) in lots:
             lw, lh = lx1 - lx0, ly1 - ly0
             if not pool_done and lw >= 36 and lh >= 36:
                 pool(city, lx0, ly0, lx1, ly1, rng)
@@ -1711,7 +1710,7 @@ def make_city():
         tree(city, tx, ty, tr, rng)
     buildings.sort(key=lambda b: b[4])
     for b in buildings:
-        draw_building(city, b, rng)
+        draw_building(city, b)
 
     # mute the colours so the sprites stand out
     out = []
@@ -1775,7 +1774,7 @@ def lot_building(city, x0, y0, x1, y1, rng, buildings, trees):
     buildings.append((bx0, by0, bx1, by1, hgt, kind, col, rng.randrange(1 << 30)))
 
 
-def draw_building(city, b, rng_unused):
+def draw_building(city, b):
     x0, y0, x1, y1, hgt, kind, col, seed = b
     rng = random.Random(seed)
     box_shadow(city, x0, y0, x1, y1, hgt)
@@ -1969,7 +1968,7 @@ def write_wav(path, rate, samples):
     peak = max(abs(s) for s in samples) or 1.0
     g = 0.86 / peak
     data = bytearray()
-    for i, s in enumerate(samples):
+    for s in samples:
         v = int(round(128 + s * g * 127))
         data.append(clamp(v, 1, 255))
     data[-1] = 128
