@@ -45,8 +45,10 @@ void ExportPictures(const fs::path& dir, const char* folder, const TPictureColle
             std::to_string(item.PictureWidth()) + ",\"height\":" + std::to_string(item.PictureHeight()) +
             ",\"pattern_width\":" + std::to_string(item.Width()) + ",\"pattern_height\":" +
             std::to_string(item.Height()) + ",\"patterns\":" + std::to_string(item.PatternCount()) +
-            ",\"transparent\":" + (item.Transparent ? "true" : "false") + ",\"transparent_color\":" +
-            (item.Transparent ? "\"" + std::string(colour) + "\"" : std::string("null")) + "}";
+            ",\"transparent\":" + (item.Transparent ? "true" : "false") + ",\"transparent_color\":";
+    if (item.Transparent) AppendJsonString(json, colour);
+    else json += "null";
+    json += '}';
   }
   json += ']';
 }

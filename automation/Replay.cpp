@@ -101,9 +101,15 @@ std::string FormatReplay(const TReplay& replay) {
   if (replay.Seed) out += "seed " + std::to_string(*replay.Seed) + "\n";
   for (const auto& run : replay.Runs) {
     out += std::to_string(run.Lag);
-    if (run.Count > 1) out += "*" + std::to_string(run.Count);
+    if (run.Count > 1) {
+      out += '*';
+      out += std::to_string(run.Count);
+    }
     for (const auto& s : StateNames)
-      if (run.States.Contains(s.State)) out += std::string(" ") + s.Name;
+      if (run.States.Contains(s.State)) {
+        out += ' ';
+        out += s.Name;
+      }
     out += "\n";
   }
   return out;

@@ -1,0 +1,142 @@
+// Frame costs: the whole headless game frame against the memory-bound floor
+// of one fill and one copy of the frame's bytes, and how the move and
+// collision pass grows with the number of sprites.
+//
+//   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZEPHRA_BENCH=ON -DZEPHRA_TESTS=OFF
+//   cmake --build build-bench -j && build-bench/bench/zephra_bench
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "automation/Replay.h"
+#include "devices/Display.h"
+#include "devices/Sound.h"
+#include "enemies/U_Ene.h"
+#include "player/U_Player.h"
+#include "shell/UnitForm.h"
+
+namespace {
+
+constexpr std::size_t FrameBytes = std::size_t(SurfaceWidth) * SurfaceHeight * 4;
+
+// A headless game: memory surface, sound recorder, input from the bench.
+struct HeadlessGame {
+  TFontLibrary fonts;
+  TDXDraw display{fonts};
+  TDXSound sound;
+  TReplayInput input;
+  std::unique_ptr<TForm1> form;
+
+  explicit HeadlessGame(std::uint32_t seed) {
+    sound.Initialized = true;
+    form = std::make_unique<TForm1>(TFormDevices{&display, &input, &sound});
+    Form1 = form.get();
+    form->FormCreate(seed, 0);
+  }
+  ~HeadlessGame() {
+    form.reset();
+    Form1 = nullptr;
+  }
+  // One tick of 16 ms: one game frame.
+  void Tick(TDXInputStates states) {
+    input.Current = states;
+    now += 16;
+    form->DXTimer1.Idle(now);
+    sound.TakeStarted();
+  }
+  std::uint64_t now = 0;
+};
+
+// What a player does: fire all the time and weave left and right.
+TDXInputStates PlayerInput(std::uint64_t frame) {
+  TDXInputStates s;
+  s.Include(isButton1);
+  s.Include((frame / 90) % 2 ? isLeft : isRight);
+  if ((frame / 400) % 2) s.Include(isUp);
+  else s.Include(isDown);
+  return s;
+}
+
+void BM_FillCopyFloor(benchmark::State& state) {
+  std::vector<std::uint8_t> a(FrameBytes), b(FrameBytes);
+  for (auto _ : state) {
+    std::memset(a.data(), 0, FrameBytes);
+    benchmark::ClobberMemory();
+    std::memcpy(b.data(), a.data(), FrameBytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 2 * FrameBytes));
+}
+BENCHMARK(BM_FillCopyFloor);
+
+void BM_TitleFrame(benchmark::State& state) {
+  HeadlessGame game(1);
+  game.Tick({});
+  for (auto _ : state) game.Tick({});
+}
+BENCHMARK(BM_TitleFrame);
+
+// Whole play frames: script step, background, moves and collisions, draw,
+// panel. The ship is kept alive, so the run stays in play through the first
+// 6,000 frames of the stage (waves, volleys, the first boss), then starts
+// again.
+void BM_PlayFrame(benchmark::State& state) {
+  std::unique_ptr<HeadlessGame> game;
+  std::uint64_t frame = 0;
+  TDXInputStates start;
+  start.Include(isButton1);
+  for (auto _ : state) {
+    if (frame % 6000 == 0) {
+      state.PauseTiming();
+      game.reset();
+      game = std::make_unique<HeadlessGame>(1);
+      game->Tick({});     // reset to title
+      game->Tick(start);  // title: start
+      state.ResumeTiming();
+    }
+    if (Form1->Player) Form1->Player->FLife = 10.0;
+    game->Tick(PlayerInput(frame++));
+  }
+}
+BENCHMARK(BM_PlayFrame);
+
+// A sprite that drifts round a small circuit and runs its collision test
+// every move, as every shot, enemy and item of the game does.
+class Drifter : public TImageSprite {
+ public:
+  Drifter(TSprite* parent, int i) : TImageSprite(parent), phase(i) {
+    Width = 8;
+    Height = 8;
+    X = (i * 37) % 470;
+    Y = (i * 91) % 470;
+    SetZ(4000);
+  }
+  void DoMove(int MoveCount) override {
+    TImageSprite::DoMove(MoveCount);
+    const int step = (phase++ / 32) % 4;
+    X += step == 0 ? 1 : step == 2 ? -1 : 0;
+    Y += step == 1 ? 1 : step == 3 ? -1 : 0;
+    Collision();
+  }
+  void DoCollision(TSprite*, bool& Done) override { Done = true; }
+
+ private:
+  int phase;
+};
+
+void BM_MoveAndCollide(benchmark::State& state) {
+  TMySpriteEngine engine;
+  for (int i = 0; i < state.range(0); ++i) new Drifter(engine.Engine, i);
+  for (auto _ : state) {
+    engine.Move(1);
+    engine.Dead();
+  }
+  state.counters["sprites"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_MoveAndCollide)->Arg(50)->Arg(200)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
