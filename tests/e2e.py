@@ -1,1 +1,556 @@
-print("e2e placeholder")
+#!/usr/bin/env python3
+"""End-to-end runs of the built game.
+
+Started as `python3 tests/e2e.py /path/to/zephra [unittest arguments]`.
+Every run happens in a fresh temporary directory; the screenshots are
+decoded here with zlib, so only the standard library is needed.
+"""
+
+import json
+import os
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+ZEPHRA = None  # set from the command line
+
+RUN_TIMEOUT = 120  # seconds: a guard against hangs, never an assertion
+
+
+# ---------------------------------------------------------------- helpers
+
+class Png:
+    """An 8-bit RGB or RGBA PNG, decoded."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            data = f.read()
+        if data[:8] != b"\x89PNG\r\n\x1a\n":
+            raise ValueError(f"{path}: not a PNG file")
+        pos, idat, ihdr = 8, [], None
+        while pos < len(data):
+            (length,) = struct.unpack(">I", data[pos:pos + 4])
+            kind = data[pos + 4:pos + 8]
+            body = data[pos + 8:pos + 8 + length]
+            pos += 12 + length
+            if kind == b"IHDR":
+                ihdr = struct.unpack(">IIBBBBB", body)
+            elif kind == b"IDAT":
+                idat.append(body)
+            elif kind == b"IEND":
+                break
+        width, height, depth, colour, _, _, interlace = ihdr
+        if depth != 8 or colour not in (2, 6) or interlace != 0:
+            raise ValueError(f"{path}: depth {depth}, colour type {colour}, interlace {interlace}")
+        self.width, self.height = width, height
+        self.bpp = 3 if colour == 2 else 4
+        raw = zlib.decompress(b"".join(idat))
+        stride = width * self.bpp
+        rows, prev = [], bytearray(stride)
+        for y in range(height):
+            start = y * (stride + 1)
+            kind = raw[start]
+            row = bytearray(raw[start + 1:start + 1 + stride])
+            self._unfilter(kind, row, prev)
+            rows.append(bytes(row))
+            prev = row
+        self.rows = rows
+
+    def _unfilter(self, kind, row, prev):
+        bpp = self.bpp
+        for i in range(len(row)):
+            a = row[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if kind == 0:
+                p = 0
+            elif kind == 1:
+                p = a
+            elif kind == 2:
+                p = b
+            elif kind == 3:
+                p = (a + b) // 2
+            elif kind == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                p = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+            else:
+                raise ValueError(f"unknown PNG filter {kind}")
+            row[i] = (row[i] + p) & 0xFF
+
+    def pixel(self, x, y):
+        i = x * self.bpp
+        return tuple(self.rows[y][i:i + 3])
+
+    def pixels(self, x0, x1, y0, y1):
+        """Every pixel of the box x0 <= x < x1, y0 <= y < y1."""
+        return [self.pixel(x, y) for y in range(y0, y1) for x in range(x0, x1)]
+
+
+BLACK, NAVY, WHITE, RED, GREEN = (0, 0, 0), (0, 0, 128), (255, 255, 255), (255, 0, 0), (0, 128, 0)
+
+TRACE_KEYS = ["frame", "state", "move", "ftimer", "fps", "score", "px", "py", "stage",
+              "hai", "haicount", "player", "counts", "sounds"]
+
+
+def replay_text(*lines, seed=None):
+    head = ["zephra-replay 1"] + ([f"seed {seed}"] if seed is not None else [])
+    return "\n".join(head + list(lines)) + "\n"
+
+
+def read_trace(path):
+    with open(path, encoding="utf-8") as f:
+        return [json.loads(line) for line in f]
+
+
+class GameRun(unittest.TestCase):
+    """Each test gets its own working directory."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="zephra-e2e-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, text):
+        with open(self.path(name), "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+        return name
+
+    def run_game(self, *args, env=None):
+        full_env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+        if env:
+            full_env.update(env)
+        return subprocess.run([ZEPHRA, *args], cwd=self.dir, env=full_env, capture_output=True,
+                              timeout=RUN_TIMEOUT)
+
+    def run_ok(self, *args, env=None):
+        p = self.run_game(*args, env=env)
+        self.assertEqual(p.returncode, 0, f"zephra {' '.join(args)}: {p.stderr.decode(errors='replace')}")
+        return p
+
+    def play(self, replay, *extra):
+        """Runs a replay headless with a trace; returns the trace lines."""
+        name = self.write("play.replay", replay)
+        self.run_ok("--headless", "--replay", name, "--trace", "trace.jsonl", *extra)
+        return read_trace(self.path("trace.jsonl"))
+
+    def files(self):
+        return sorted(os.listdir(self.dir))
+
+
+# ------------------------------------------------------------------ tests
+
+class CommandLine(GameRun):
+
+    def test_help_and_version(self):
+        p = self.run_ok("--help")
+        usage = p.stdout.decode()
+        for option in ("--seed", "--replay", "--record", "--headless", "--frames", "--trace",
+                       "--trace-sprites", "--screenshot", "--print-stage", "--export-assets",
+                       "--mute", "--scale", "--fullscreen", "--help", "--version"):
+            self.assertIn(option, usage)
+        p = self.run_ok("--version")
+        lines = p.stdout.decode().splitlines()
+        self.assertEqual(len(lines), 1)
+        self.assertIn("zephra", lines[0].lower())
+        self.assertEqual(self.files(), [])
+
+    def assert_refused(self, args, needle, keep=()):
+        # Outputs come first so that the parser has taken them in before it
+        # meets the fault: still nothing may be written.
+        p = self.run_game("--trace", "t.jsonl", "--screenshot", "s.png", "--record", "r.replay",
+                          "--headless", *args)
+        err = p.stderr.decode()
+        self.assertEqual(p.returncode, 2, f"{args}: {err}")
+        self.assertEqual(len(err.splitlines()), 1, f"{args}: {err!r}")
+        self.assertTrue(err.endswith("\n"), repr(err))
+        self.assertIn(needle, err, args)
+        self.assertEqual(p.stdout, b"", args)
+        self.assertEqual(self.files(), sorted(keep), args)
+
+    def test_bad_options_are_refused_without_output(self):
+        cases = [
+            (["--bogus"], "--bogus"),
+            (["--seed", "-1"], "--seed"),
+            (["--seed", "4294967296"], "--seed"),
+            (["--seed", ""], "--seed"),
+            (["--frames", "x"], "--frames"),
+            (["--frames", "0"], "--frames"),
+            (["--seed"], "--seed"),
+            (["--replay", "missing.replay"], "missing.replay"),
+        ]
+        for args, needle in cases:
+            with self.subTest(args=args):
+                self.assert_refused(args, needle)
+
+    def test_malformed_replays_name_file_and_line(self):
+        cases = [
+            ("bad header", "zephra-replay 2\n16\n", 1),
+            ("count missing", "zephra-replay 1\n16*\n", 2),
+            ("unknown state", "zephra-replay 1\n16 jump\n", 2),
+            ("cut off mid-line", "zephra-replay 1\n16*3\n16 butt", 3),
+            ("lag of 0", "zephra-replay 1\n0\n", 2),
+            ("state twice", "zephra-replay 1\n16 up up\n", 2),
+            ("seed after a tick", "zephra-replay 1\n16\nseed 5\n", 3),
+            ("blank and comment lines count", "zephra-replay 1\n# a comment\n\n16 left\n16 fire\n", 5),
+        ]
+        for what, text, line in cases:
+            with self.subTest(what):
+                name = self.write("bad.replay", text)
+                self.assert_refused(["--replay", name], f"bad.replay:{line}:", keep=[name])
+                os.remove(self.path(name))
+
+    def test_missing_font_is_named_and_ends_the_game(self):
+        self.write("empty-fonts.conf", '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n')
+        p = self.run_game("--headless", "--frames", "3", "--screenshot", "s.png", "--trace", "t.jsonl",
+                          env={"FONTCONFIG_FILE": self.path("empty-fonts.conf")})
+        err = p.stderr.decode()
+        self.assertNotEqual(p.returncode, 0)
+        self.assertEqual(len(err.splitlines()), 1, repr(err))
+        self.assertIn("ＭＳ ゴシック", err)
+        self.assertNotIn("s.png", self.files())
+
+
+class TitleScreen(GameRun):
+
+    def test_title_screen_picture(self):
+        # Frame 1 is the reset; frames 2 and 3 draw the title.
+        self.run_ok("--headless", "--frames", "3", "--seed", "1", "--screenshot", "title.png")
+        png = Png(self.path("title.png"))
+        self.assertEqual((png.width, png.height), (650, 490))
+        self.assertEqual(png.pixel(10, 10), BLACK)
+        self.assertEqual(png.pixel(645, 485), BLACK)
+        self.assertEqual(png.pixel(50, 50), NAVY)
+        self.assertEqual(png.pixel(599, 439), NAVY)
+        self.assertEqual(png.pixel(600, 440), BLACK)
+        heading = png.pixels(110, 520, 100, 140)
+        self.assertIn(WHITE, heading)
+        self.assertNotIn(RED, heading)
+        prompt = png.pixels(180, 480, 360, 390)
+        self.assertIn(RED, prompt)
+        self.assertNotIn(WHITE, prompt)
+
+
+class Play(GameRun):
+    REPLAY = replay_text("16*2", "16*100 button1", seed=7)
+
+    def test_trace_lines_and_first_game(self):
+        name = self.write("play.replay", self.REPLAY)
+        self.run_ok("--headless", "--replay", name, "--trace", "trace.jsonl", "--screenshot", "play.png")
+        with open(self.path("trace.jsonl"), encoding="utf-8") as f:
+            raw = f.read().splitlines()
+        self.assertEqual(len(raw), 102)  # the replay's every tick carries 16 ms
+        lines = [json.loads(line, object_pairs_hook=lambda pairs: pairs) for line in raw]
+        for n, pairs in enumerate(lines, 1):
+            self.assertEqual([k for k, _ in pairs], TRACE_KEYS, n)
+            self.assertEqual(dict(pairs)["frame"], n)
+        trace = [json.loads(line) for line in raw]
+        stage = dict(lines[0])["stage"]
+        self.assertEqual([k for k, _ in stage], ["counter", "time", "wait", "wait_n"])
+        player = dict(lines[5])["player"]
+        self.assertEqual([k for k, _ in player],
+                         ["x", "y", "life", "shot", "repair", "main", "time", "keydown"])
+
+        # Frame 1 is the reset into the title, frame 2 a title frame with no
+        # button, frame 3 the title frame that sees button1 and starts a game.
+        self.assertEqual([t["state"] for t in trace[:4]], [0, 0, 1, 1])
+        self.assertEqual(trace[0]["player"], None)
+        self.assertEqual(trace[0]["counts"], None)
+        self.assertEqual(trace[1]["player"], None)
+        self.assertEqual(trace[2]["player"]["life"], 10)
+        self.assertEqual((trace[2]["player"]["x"], trace[2]["player"]["y"]), (240, 400))
+        self.assertEqual((trace[2]["hai"], trace[2]["haicount"]), (6, 0))
+        self.assertEqual(trace[2]["counts"], {"TBackBaseSprite": 1, "TBackImg": 6, "TMySprite": 1})
+        self.assertTrue(all(t["state"] == 1 for t in trace[2:]))
+
+        # Held from the first play frame on: a volley at once, then every 31.
+        volleys = [t["frame"] for t in trace if "弾" in t["sounds"]]
+        self.assertEqual(volleys, [4, 35, 66, 97])
+        self.assertEqual(trace[3]["counts"].get("TMyBulletSprite"), 1)
+
+        png = Png(self.path("play.png"))
+        self.assertEqual(png.pixel(600, 300), NAVY)
+        self.assertEqual(png.pixel(500, 220), GREEN)  # life 10 covers the whole gauge
+        self.assertEqual(png.pixel(630, 220), GREEN)
+        last = trace[-1]["player"]
+        x, y = int(last["x"]), int(last["y"])
+        self.assertEqual((x, y), (240, 400))
+        self.assertNotEqual(set(png.pixels(x, x + 22, y, y + 29)), {BLACK})
+
+    def test_ship_is_drawn_from_its_picture(self):
+        # The last frame's ship shows one of its three flight patterns, with
+        # the picture's black left out.
+        self.run_ok("--export-assets", "assets")
+        ship = Png(self.path("assets/images1/01.png"))
+        trace = self.play(self.REPLAY, "--trace-sprites", "--screenshot", "play.png")
+        node = next(n for n in trace[-1]["sprites"] if n["class"] == "TMySprite")
+        start, _, pos = node["anim"][:3]
+        pattern = start + int(pos)
+        self.assertIn(pattern, (0, 1, 2))
+        png = Png(self.path("play.png"))
+        x0, y0 = int(node["x"]), int(node["y"])
+        shown = 0
+        for y in range(29):
+            for x in range(22):
+                colour = ship.pixel(pattern * 22 + x, y)
+                if colour != BLACK:
+                    shown += 1
+                    self.assertEqual(png.pixel(x0 + x, y0 + y), colour, (x, y))
+        self.assertGreater(shown, 50)
+
+
+class GameOver(GameRun):
+
+    def test_lost_game_resets_and_button_held_starts_the_next(self):
+        trace = self.play(replay_text("16*2 button1", "16*4000 button1", seed=3))
+        self.assertEqual([t["state"] for t in trace[:2]], [0, 1])
+        destroyed = next(t["frame"] for t in trace
+                         if t["player"] and t["player"]["main"] == 1)
+        self.assertIn("爆発", trace[destroyed - 1]["sounds"])
+        self.assertEqual(trace[destroyed - 1]["player"]["life"], 0)
+        states = [t["state"] for t in trace[destroyed - 1:destroyed + 302]]
+        # 299 frames after the destruction the ship asks for the reset; the
+        # reset frame goes to the title, whose one frame sees the held button.
+        self.assertEqual(states, [1] * 299 + [3, 0, 1, 1])
+        ended, reset, title, first = trace[destroyed + 298:destroyed + 302]
+        self.assertEqual(ended["player"]["main"], 300)
+        self.assertIsNone(reset["player"])
+        self.assertIsNone(reset["counts"])
+        self.assertEqual(reset["sounds"], [])
+        fresh = title["player"]
+        self.assertEqual((fresh["life"], fresh["x"], fresh["y"], fresh["main"]), (10, 240, 400, 0))
+        self.assertEqual((title["score"], title["px"], title["py"]), (0, 0, 0))
+        self.assertEqual(title["stage"], {"counter": 0, "time": 0, "wait": False, "wait_n": ""})
+        self.assertEqual((title["hai"], title["haicount"]), (6, 0))
+        self.assertEqual(title["counts"], {"TBackBaseSprite": 1, "TBackImg": 6, "TMySprite": 1})
+        self.assertEqual(first["sounds"], ["弾"])
+
+
+class Pacing(GameRun):
+
+    def test_lag_is_cut_to_100_ms_and_remainders_carry(self):
+        trace = self.play(replay_text("16*2", "250", "12", "10", "5", "1", "16"))
+        got = [(t["frame"], t["move"], t["ftimer"]) for t in trace]
+        self.assertEqual(got, [
+            (1, 1, 0), (2, 1, 0),
+            (3, 6, 4),   # 250 ms: cut to 100, six steps, 4 left
+            (4, 1, 0),   # 4 + 12
+            # 10 and 5 bring FTimer to 15: no frame
+            (5, 1, 0),   # 15 + 1
+            (6, 1, 0),
+        ])
+
+    def test_pacing_in_play(self):
+        trace = self.play(replay_text("16*2 button1", "16", "250", "7", "9", "40"))
+        self.assertEqual(trace[1]["state"], 1)
+        self.assertEqual([(t["state"], t["move"], t["ftimer"]) for t in trace[2:]],
+                         [(1, 1, 0), (1, 6, 4), (1, 1, 4), (1, 2, 12)])
+
+    def test_frame_rate_is_measured_on_the_replay_clock(self):
+        trace = self.play(replay_text("16*130"))
+        fps = [t["fps"] for t in trace]
+        # 63 ticks of 16 ms are 1008 ms: 62.5 ticks a second, shown as 62.
+        self.assertEqual(set(fps[:62]), {0})
+        self.assertEqual(fps[62], 62)
+        self.assertEqual(set(fps[62:]), {62})
+
+    def test_frame_rate_counts_ticks_and_rounds_half_to_even(self):
+        cases = [
+            # 39 ticks in 1040 ms: 37.5 a second, shown as 38.
+            ("37.5", replay_text("26*38", "52", "16"), 38, 38),
+            # 62 ticks of 16 ms and 8 of 1 ms: 70 ticks in 1000 ms, though the
+            # 1 ms ticks draw no frame; frame 63 is the first to show it.
+            ("short ticks", replay_text("16*62", "1*8", "8", "16"), 62, 70),
+        ]
+        for what, replay, index, rate in cases:
+            with self.subTest(what):
+                fps = [t["fps"] for t in self.play(replay)]
+                self.assertEqual(fps[index - 1], 0)
+                self.assertEqual(fps[index], rate)
+
+
+class Determinism(GameRun):
+    REPLAY = replay_text("16*2", "16*120 button1", "16*80 left button1", "33*60 up",
+                         "16*200 right button1", seed=99)
+
+    def test_same_replay_same_trace(self):
+        first = self.play(self.REPLAY, "--trace-sprites")
+        with open(self.path("trace.jsonl"), "rb") as f:
+            first_bytes = f.read()
+        self.play(self.REPLAY, "--trace-sprites")
+        with open(self.path("trace.jsonl"), "rb") as f:
+            self.assertEqual(f.read(), first_bytes)
+        self.assertEqual(len(first), 462)
+        self.assertIsNone(first[0]["sprites"])
+        self.assertTrue(any(t["counts"].get("TBackSprite") for t in first[3:]))
+
+    def test_seed_on_command_line_wins_over_the_replay(self):
+        unseeded = replay_text("16*2", "16*600 button1")
+        seeded = replay_text("16*2", "16*600 button1", seed=5)
+        a = self.play(seeded)
+        b = self.play(seeded, "--seed", "6")
+        c = self.play(unseeded, "--seed", "6")
+        self.assertEqual(b, c)
+        self.assertNotEqual(a, b)
+
+    def test_print_stage(self):
+        outputs = {}
+        for seed in ("0", "1", "4294967295"):
+            p = self.run_ok("--print-stage", "--seed", seed)
+            outputs[seed] = p.stdout
+            self.assertEqual(len(p.stdout.decode("utf-8").splitlines()), 4618, seed)
+        self.assertEqual(self.run_ok("--print-stage", "--seed", "1").stdout, outputs["1"])
+        self.assertNotEqual(outputs["0"], outputs["1"])
+        self.assertEqual(self.files(), [])
+
+    def test_recorded_headless_run_replays_the_same(self):
+        self.run_ok("--headless", "--seed", "5", "--frames", "300", "--record", "rec.replay",
+                    "--trace", "live.jsonl")
+        with open(self.path("rec.replay"), encoding="utf-8") as f:
+            recorded = f.read().splitlines()
+        self.assertEqual(recorded[:2], ["zephra-replay 1", "seed 5"])
+        self.run_ok("--headless", "--replay", "rec.replay", "--trace", "again.jsonl")
+        live = read_trace(self.path("live.jsonl"))
+        self.assertEqual(len(live), 300)
+        self.assertEqual(read_trace(self.path("again.jsonl")), live)
+
+    def test_recorded_replay_keeps_the_input(self):
+        first = self.play(self.REPLAY, "--record", "rec.replay")
+        self.run_ok("--headless", "--replay", "rec.replay", "--trace", "again.jsonl")
+        self.assertEqual(read_trace(self.path("again.jsonl")), first)
+        xs = {t["px"] for t in first}
+        self.assertGreater(len(xs), 2)  # the ship did move under the recorded input
+
+
+class ExportedAssets(GameRun):
+    WAVES = [("弾", 22050, 1102), ("爆発", 22050, 13230), ("PowerUp", 22050, 20093),
+             ("beam", 11127, 4536), ("Pin", 11127, 7720)]
+
+    def wav_format(self, path):
+        with open(path, "rb") as f:
+            data = f.read()
+        self.assertEqual((data[:4], data[8:12]), (b"RIFF", b"WAVE"), path)
+        self.assertEqual(struct.unpack("<I", data[4:8])[0], len(data) - 8, path)
+        pos, fmt, size = 12, None, None
+        while pos + 8 <= len(data):
+            kind = data[pos:pos + 4]
+            (length,) = struct.unpack("<I", data[pos + 4:pos + 8])
+            if kind == b"fmt ":
+                fmt = struct.unpack("<HHIIHH", data[pos + 8:pos + 24])
+            elif kind == b"data":
+                size = length
+                self.assertLessEqual(pos + 8 + length, len(data), path)
+            pos += 8 + length + (length & 1)
+        return fmt, size
+
+    def test_export_assets(self):
+        self.run_ok("--export-assets", "out")
+        with open(self.path("out/index.json"), encoding="utf-8") as f:
+            index = json.load(f)
+        self.assertEqual(len(index["images1"]), 15)
+        self.assertEqual(len(index["images2"]), 18)
+        for folder in ("images1", "images2"):
+            for i, item in enumerate(index[folder]):
+                with self.subTest(folder=folder, index=i):
+                    png = Png(self.path(f"out/{folder}/{i:02d}.png"))
+                    self.assertEqual((png.width, png.height), (item["width"], item["height"]))
+        ship, shot, sky = index["images1"][1], index["images1"][11], index["images1"][14]
+        self.assertEqual((ship["name"], ship["pattern_width"], ship["pattern_height"], ship["patterns"]),
+                         ("プレイヤー", 22, 29, 7))
+        self.assertEqual((shot["name"], shot["pattern_width"], shot["pattern_height"]), ("弾小", 6, 7))
+        self.assertEqual((sky["name"], sky["width"], sky["height"], sky["patterns"]), ("sky", 64, 44, 1))
+        self.assertTrue(all(item["width"] == 480 and not item["transparent"] for item in index["images2"]))
+
+        self.assertEqual([(w["name"], w["rate"], w["samples"]) for w in index["waves"]], self.WAVES)
+        for i, (name, rate, samples) in enumerate(self.WAVES):
+            with self.subTest(wave=name):
+                fmt, size = self.wav_format(self.path(f"out/waves/{i:02d}.wav"))
+                tag, channels, got_rate, byte_rate, align, bits = fmt
+                self.assertEqual((tag, channels, got_rate, bits), (1, 1, rate, 8))
+                self.assertEqual((byte_rate, align), (rate, 1))
+                self.assertEqual(size, samples)
+
+
+class RealWindow(GameRun):
+    """The game in a real X window, under a virtual X server."""
+
+    @classmethod
+    def setUpClass(cls):
+        missing = [tool for tool in ("Xvfb", "xdotool", "xwininfo") if not shutil.which(tool)]
+        if missing:
+            raise unittest.SkipTest(f"{', '.join(missing)} not installed: no real-window test")
+
+    def start_x(self):
+        # Xvfb picks a free display number itself and writes it to the pipe.
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                   "-nolisten", "tcp"], pass_fds=(write_end,),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+
+        def stop():
+            server.terminate()
+            try:
+                server.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                server.kill()
+                server.wait()
+        self.addCleanup(stop)
+        with os.fdopen(read_end, "rb") as pipe:
+            ready, _, _ = select.select([pipe], [], [], 30)
+            number = pipe.readline().decode().strip() if ready else ""
+        if not number.isdigit():
+            self.fail("Xvfb did not start")
+        return {"DISPLAY": f":{number}", "SDL_AUDIODRIVER": "dummy"}
+
+    def x_tool(self, env, *args):
+        p = subprocess.run(args, env=dict(os.environ, **env), capture_output=True, timeout=RUN_TIMEOUT)
+        self.assertEqual(p.returncode, 0, f"{args}: {p.stderr.decode(errors='replace')}")
+        return p.stdout.decode()
+
+    def test_window_caption_size_and_escape(self):
+        env = self.start_x()
+        for args, size in (([], (650, 490)), (["--scale", "2"], (1300, 980))):
+            with self.subTest(args=args):
+                game = subprocess.Popen([ZEPHRA, "--mute", *args], cwd=self.dir, env=dict(os.environ, **env),
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    window = self.x_tool(env, "xdotool", "search", "--sync", "--name", "Zephra").split()[0]
+                    self.assertEqual(self.x_tool(env, "xdotool", "getwindowname", window).rstrip("\n"),
+                                     "Zephra")
+                    info = self.x_tool(env, "xwininfo", "-id", window)
+                    fields = dict(line.strip().split(": ", 1) for line in info.splitlines() if ": " in line)
+                    self.assertEqual((int(fields["Width"]), int(fields["Height"])), size)
+                    self.assertIsNone(game.poll())
+                    # The game quits on the key press; xdotool may then fail to
+                    # send the release to the window that has gone.
+                    subprocess.run(["xdotool", "key", "--window", window, "Escape"],
+                                   env=dict(os.environ, **env), capture_output=True, timeout=RUN_TIMEOUT)
+                    _, err = game.communicate(timeout=30)
+                    self.assertEqual(game.returncode, 0, err.decode(errors="replace"))
+                finally:
+                    if game.poll() is None:
+                        game.kill()
+                        game.communicate()
+
+    def test_missing_font_opens_no_window(self):
+        env = self.start_x()
+        self.write("empty-fonts.conf", '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n')
+        p = self.run_game("--mute", env=dict(env, FONTCONFIG_FILE=self.path("empty-fonts.conf")))
+        err = p.stderr.decode()
+        self.assertNotEqual(p.returncode, 0)
+        self.assertEqual(len(err.splitlines()), 1, repr(err))
+        self.assertIn("ＭＳ ゴシック", err)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("usage: e2e.py PATH-TO-ZEPHRA [unittest arguments]")
+    ZEPHRA = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
