@@ -26,11 +26,12 @@ const char* const UsageText =
 
 namespace {
 
-std::uint64_t ParseNumber(const std::string& option, const std::string& text, std::uint64_t max) {
+std::uint64_t ParseNumber(const std::string& option, const std::string& text, std::uint64_t min, std::uint64_t max) {
   std::uint64_t v = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v > max)
-    throw TUsageError(option + ": '" + text + "' is not a whole number from 0 to " + std::to_string(max));
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < min || v > max)
+    throw TUsageError(option + ": '" + text + "' is not a whole number from " + std::to_string(min) + " to " +
+                      std::to_string(max));
   return v;
 }
 
@@ -49,23 +50,19 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
       if (v.empty()) throw TUsageError(a + " needs a non-empty value");
       return v;
     };
-    if (a == "--seed") o.Seed = static_cast<std::uint32_t>(ParseNumber(a, value(), 4294967295u));
+    if (a == "--seed") o.Seed = static_cast<std::uint32_t>(ParseNumber(a, value(), 0, 4294967295u));
     else if (a == "--replay") o.Replay = path();
     else if (a == "--record") o.Record = path();
     else if (a == "--headless") o.Headless = true;
-    else if (a == "--frames") {
-      o.Frames = ParseNumber(a, value(), UINT64_MAX);
-      if (*o.Frames == 0) throw TUsageError("--frames: the count must be at least 1");
-    } else if (a == "--trace") o.Trace = path();
+    else if (a == "--frames") o.Frames = ParseNumber(a, value(), 1, UINT64_MAX);
+    else if (a == "--trace") o.Trace = path();
     else if (a == "--trace-sprites") o.TraceSprites = true;
     else if (a == "--screenshot") o.Screenshot = path();
     else if (a == "--print-stage") o.PrintStage = true;
     else if (a == "--export-assets") o.ExportAssets = path();
     else if (a == "--mute") o.Mute = true;
-    else if (a == "--scale") {
-      o.Scale = static_cast<int>(ParseNumber(a, value(), 8));
-      if (o.Scale < 1) throw TUsageError("--scale: the scale must be from 1 to 8");
-    } else if (a == "--fullscreen") o.Fullscreen = true;
+    else if (a == "--scale") o.Scale = static_cast<int>(ParseNumber(a, value(), 1, 8));
+    else if (a == "--fullscreen") o.Fullscreen = true;
     else if (a == "--help") o.Help = true;
     else if (a == "--version") o.Version = true;
     else throw TUsageError("unknown option '" + a + "' (try --help)");
