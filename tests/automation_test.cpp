@@ -1,0 +1,305 @@
+// Replay files, the recorder, the command line and the JSON writing of the
+// automation layer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "automation/Json.h"
+#include "automation/Options.h"
+#include "automation/Replay.h"
+
+namespace {
+
+TDXInputStates States(std::initializer_list<TDXInputState> list) {
+  TDXInputStates s;
+  for (auto st : list) s.Include(st);
+  return s;
+}
+
+TReplayRun Tick(int lag, std::uint64_t count, std::initializer_list<TDXInputState> states = {}) {
+  return TReplayRun{lag, count, States(states)};
+}
+
+std::string ErrorOf(const std::string& text) {
+  try {
+    ParseReplay(text, "run.replay");
+  } catch (const TReplayError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+// ---------------------------------------------------------------------------
+// Reading replays
+
+TEST(Replay, ReadsTheExampleFile) {
+  const TReplay r = ParseReplay(
+      "zephra-replay 1\n"
+      "seed 12345\n"
+      "16*3\n"
+      "16 button1\n"
+      "1*15\n"
+      "1 left button1\n"
+      "250\n",
+      "run.replay");
+  ASSERT_TRUE(r.Seed.has_value());
+  EXPECT_EQ(*r.Seed, 12345u);
+  EXPECT_EQ(r.Runs, (std::vector<TReplayRun>{Tick(16, 3), Tick(16, 1, {isButton1}), Tick(1, 15),
+                                             Tick(1, 1, {isLeft, isButton1}), Tick(250, 1)}));
+}
+
+TEST(Replay, GoodFiles) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<std::uint32_t> seed;
+    std::vector<TReplayRun> runs;
+  };
+  const Case cases[] = {
+      {"header only", "zephra-replay 1\n", std::nullopt, {}},
+      {"no final line break", "zephra-replay 1\n16", std::nullopt, {Tick(16, 1)}},
+      {"CRLF line endings", "zephra-replay 1\r\nseed 7\r\n16*2 up\r\n1 down\r\n", 7u,
+       {Tick(16, 2, {isUp}), Tick(1, 1, {isDown})}},
+      {"comments and blank lines anywhere", "# recorded by hand\n\nzephra-replay 1\n  \n# seed next\nseed 0\n\t\n16\n",
+       0u, {Tick(16, 1)}},
+      {"states in any order, blanks and tabs between words", "zephra-replay 1\n  16 \t button2  right up left down button1 \n",
+       std::nullopt, {Tick(16, 1, {isUp, isDown, isLeft, isRight, isButton1, isButton2})}},
+      {"largest seed", "zephra-replay 1\nseed 4294967295\n", 4294967295u, {}},
+      {"a large count", "zephra-replay 1\n16*1000000\n", std::nullopt, {Tick(16, 1000000)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TReplay r = ParseReplay(c.text, "run.replay");
+    EXPECT_EQ(r.Seed, c.seed);
+    EXPECT_EQ(r.Runs, c.runs);
+  }
+}
+
+TEST(Replay, BadFilesNameTheFileAndLine) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"zephra-replay 2\n16\n", "run.replay:1: expected 'zephra-replay 1'"},
+      {"zephra-replay\n", "run.replay:1: expected 'zephra-replay 1'"},
+      {"zephra-replay 1 extra\n", "run.replay:1: expected 'zephra-replay 1'"},
+      {"# header missing\n16\n", "run.replay:2: expected 'zephra-replay 1'"},
+      {"zephra-repl", "run.replay:1: expected 'zephra-replay 1'"},  // cut off in the header
+      {"zephra-replay 1\nseed 1\nseed 2\n", "run.replay:3: 'seed' must come once, right after the first line"},
+      {"zephra-replay 1\n16\nseed 2\n", "run.replay:3: 'seed' must come once, right after the first line"},
+      {"zephra-replay 1\nseed\n", "run.replay:2: 'seed' needs one whole number from 0 to 4294967295"},
+      {"zephra-replay 1\nseed 4294967296\n", "run.replay:2: 'seed' needs one whole number from 0 to 4294967295"},
+      {"zephra-replay 1\nseed -1\n", "run.replay:2: 'seed' needs one whole number from 0 to 4294967295"},
+      {"zephra-replay 1\nseed 1 2\n", "run.replay:2: 'seed' needs one whole number from 0 to 4294967295"},
+      {"zephra-replay 1\n0\n", "run.replay:2: '0': the lag must be a whole number of 1 or more"},
+      {"zephra-replay 1\n16\n\n# c\n-3\n", "run.replay:5: '-3': the lag must be a whole number of 1 or more"},
+      {"zephra-replay 1\n+16\n", "run.replay:2: '+16': the lag must be a whole number of 1 or more"},
+      {"zephra-replay 1\n16x\n", "run.replay:2: '16x': the lag must be a whole number of 1 or more"},
+      {"zephra-replay 1\n*3\n", "run.replay:2: '*3': the lag must be a whole number of 1 or more"},
+      {"zephra-replay 1\n2147483648\n",
+       "run.replay:2: '2147483648': the lag must be a whole number of 1 or more"},
+      {"zephra-replay 1\n16*0\n", "run.replay:2: '16*0': the count after '*' must be a whole number of 1 or more"},
+      {"zephra-replay 1\n16*\n", "run.replay:2: '16*': the count after '*' must be a whole number of 1 or more"},
+      {"zephra-replay 1\n16*2*3\n",
+       "run.replay:2: '16*2*3': the count after '*' must be a whole number of 1 or more"},
+      {"zephra-replay 1\n16 jump\n", "run.replay:2: unknown state 'jump'"},
+      {"zephra-replay 1\n16 Up\n", "run.replay:2: unknown state 'Up'"},
+      {"zephra-replay 1\n16 button3\n", "run.replay:2: unknown state 'button3'"},
+      {"zephra-replay 1\n16 left up left\n", "run.replay:2: state 'left' given twice"},
+      {"zephra-replay 1\n16 left\n1 butt", "run.replay:3: unknown state 'butt'"},  // cut off mid-word
+      {"zephra-replay 1\r\n16\r\n1 rig\r\n", "run.replay:3: unknown state 'rig'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.text), c.error) << c.text;
+}
+
+TEST(Replay, AnEmptyFileLacksItsHeader) {
+  for (const char* text : {"", "\n\n", "# only a comment\n"}) {
+    const std::string e = ErrorOf(text);
+    EXPECT_EQ(e.rfind("run.replay:", 0), 0u) << e;
+    EXPECT_NE(e.find("'zephra-replay 1'"), std::string::npos) << e;
+  }
+}
+
+TEST(Replay, AFileThatCannotBeReadIsNamed) {
+  const std::string path = (std::filesystem::temp_directory_path() / "zephra-no-such-dir" / "x.replay").string();
+  try {
+    ReadReplay(path);
+    ADD_FAILURE() << "no error";
+  } catch (const TReplayError& e) {
+    EXPECT_EQ(std::string(e.what()), path + ": cannot be read");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Writing replays
+
+TEST(Replay, FormatWritesOneLinePerRunAndReadsBack) {
+  TReplay r;
+  r.Seed = 42;
+  r.Runs = {Tick(16, 3), Tick(16, 1, {isButton1, isLeft}), Tick(1, 15), Tick(250, 1, {isUp, isDown, isRight, isButton2})};
+  const std::string text = FormatReplay(r);
+  EXPECT_EQ(text,
+            "zephra-replay 1\n"
+            "seed 42\n"
+            "16*3\n"
+            "16 left button1\n"
+            "1*15\n"
+            "250 up down right button2\n");
+  const TReplay back = ParseReplay(text, "x");
+  EXPECT_EQ(back.Seed, r.Seed);
+  EXPECT_EQ(back.Runs, r.Runs);
+
+  r.Seed.reset();
+  r.Runs.clear();
+  EXPECT_EQ(FormatReplay(r), "zephra-replay 1\n");
+}
+
+TEST(Replay, TheRecorderMergesEqualNeighboursAndKeepsOnlyTheGamesStates) {
+  TReplayRecorder rec(99);
+  rec.Add(16, {});
+  rec.Add(16, {});
+  rec.Add(16, States({isButton3}));  // a state the game never reads: nothing held
+  rec.Add(16, States({isButton1}));
+  rec.Add(1, States({isButton1}));
+  rec.Add(1, States({isButton1, isButton5}));
+  rec.Add(16, {});
+  EXPECT_EQ(*rec.Replay().Seed, 99u);
+  EXPECT_EQ(rec.Replay().Runs, (std::vector<TReplayRun>{Tick(16, 3), Tick(16, 1, {isButton1}),
+                                                        Tick(1, 2, {isButton1}), Tick(16, 1)}));
+}
+
+TEST(Replay, TheRecorderSavesAFileThatReadsBack) {
+  const auto dir = std::filesystem::temp_directory_path() / ("zephra-replay-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "run.replay").string();
+  TReplayRecorder rec(0);
+  rec.Add(16, States({isLeft}));
+  rec.Add(16, States({isLeft}));
+  rec.Add(3, {});
+  rec.Save(path);
+  const TReplay back = ReadReplay(path);
+  EXPECT_EQ(back.Seed, std::optional<std::uint32_t>(0));
+  EXPECT_EQ(back.Runs, rec.Replay().Runs);
+  EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+
+  const std::string nowhere = (dir / "missing" / "run.replay").string();
+  EXPECT_THROW(rec.Save(nowhere), std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists(nowhere + ".part"));
+  std::filesystem::remove_all(dir);
+}
+
+// ---------------------------------------------------------------------------
+// Command line
+
+std::string UsageErrorOf(const std::vector<std::string>& args) {
+  try {
+    ParseOptions(args);
+  } catch (const TUsageError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+TEST(Options, BadCommandLines) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option '--bogus' (try --help)"},
+      {{"game.replay"}, "unknown option 'game.replay' (try --help)"},
+      {{"--headless", "-seed", "1"}, "unknown option '-seed' (try --help)"},
+      {{"--seed"}, "--seed needs a value"},
+      {{"--headless", "--replay"}, "--replay needs a value"},
+      {{"--trace"}, "--trace needs a value"},
+      {{"--seed", "abc"}, "--seed: 'abc' is not a whole number from 0 to 4294967295"},
+      {{"--seed", "-1"}, "--seed: '-1' is not a whole number from 0 to 4294967295"},
+      {{"--seed", "12x"}, "--seed: '12x' is not a whole number from 0 to 4294967295"},
+      {{"--seed", ""}, "--seed: '' is not a whole number from 0 to 4294967295"},
+      {{"--seed", "4294967296"}, "--seed: '4294967296' is not a whole number from 0 to 4294967295"},
+      {{"--frames", "0"}, "--frames: '0' is not a whole number from 1 to 18446744073709551615"},
+      {{"--frames", "-5"}, "--frames: '-5' is not a whole number from 1 to 18446744073709551615"},
+      {{"--scale", "9"}, "--scale: '9' is not a whole number from 1 to 8"},
+      {{"--scale", "0"}, "--scale: '0' is not a whole number from 1 to 8"},
+      {{"--replay", ""}, "--replay needs a non-empty value"},
+      {{"--trace-sprites"}, "--trace-sprites needs --trace"},
+      {{"--replay", "a.replay", "--record", "a.replay"}, "--record must not overwrite the --replay file"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(UsageErrorOf(c.args), c.error) << shown;
+  }
+}
+
+TEST(Options, GoodCommandLines) {
+  const TOptions bare = ParseOptions({});
+  EXPECT_FALSE(bare.Seed.has_value());
+  EXPECT_FALSE(bare.Frames.has_value());
+  EXPECT_FALSE(bare.Headless);
+  EXPECT_FALSE(bare.Mute);
+  EXPECT_EQ(bare.Scale, 1);
+  EXPECT_TRUE(bare.Replay.empty());
+  EXPECT_TRUE(bare.Trace.empty());
+
+  EXPECT_EQ(*ParseOptions({"--seed", "0"}).Seed, 0u);
+  EXPECT_EQ(*ParseOptions({"--frames", "1"}).Frames, 1u);
+  EXPECT_EQ(ParseOptions({"--scale", "8"}).Scale, 8);
+  EXPECT_EQ(*ParseOptions({"--seed", "4294967295"}).Seed, 4294967295u);
+
+  const TOptions o = ParseOptions({"--headless", "--replay", "in.replay", "--record", "out.replay", "--frames", "600",
+                                   "--trace", "-", "--trace-sprites", "--screenshot", "last.png", "--mute", "--scale",
+                                   "3", "--fullscreen", "--seed", "12345"});
+  EXPECT_TRUE(o.Headless);
+  EXPECT_EQ(o.Replay, "in.replay");
+  EXPECT_EQ(o.Record, "out.replay");
+  EXPECT_EQ(*o.Frames, 600u);
+  EXPECT_EQ(o.Trace, "-");
+  EXPECT_TRUE(o.TraceSprites);
+  EXPECT_EQ(o.Screenshot, "last.png");
+  EXPECT_TRUE(o.Mute);
+  EXPECT_EQ(o.Scale, 3);
+  EXPECT_TRUE(o.Fullscreen);
+  EXPECT_EQ(*o.Seed, 12345u);
+
+  EXPECT_TRUE(ParseOptions({"--print-stage"}).PrintStage);
+  EXPECT_EQ(ParseOptions({"--export-assets", "out"}).ExportAssets, "out");
+  EXPECT_TRUE(ParseOptions({"--help"}).Help);
+  EXPECT_TRUE(ParseOptions({"--version"}).Version);
+}
+
+// ---------------------------------------------------------------------------
+// JSON
+
+TEST(Json, NumbersInTheirShortestFormAndWholeNumbersAsIntegers) {
+  struct Case {
+    double v;
+    const char* want;
+  };
+  for (const Case c : {Case{3.0, "3"}, Case{-240.0, "-240"}, Case{0.1, "0.1"}, Case{0.1 + 0.2, "0.30000000000000004"},
+                       Case{-2.5, "-2.5"}, Case{0.0, "0"}}) {
+    std::string out;
+    AppendJsonNumber(out, c.v);
+    EXPECT_EQ(out, c.want);
+  }
+  std::string out;
+  AppendJsonNumber(out, -2147483647 - 1);
+  EXPECT_EQ(out, "-2147483648");
+}
+
+TEST(Json, StringsAreEscaped) {
+  std::string out;
+  AppendJsonString(out, "a\"b\\c\nd\te\x01 弾");
+  EXPECT_EQ(out, "\"a\\\"b\\\\c\\nd\\te\\u0001 弾\"");
+}
+
+}  // namespace
