@@ -1,5 +1,6 @@
 #include "automation/Replay.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -83,7 +84,10 @@ TReplay ParseReplay(const std::string& text, const std::string& name) {
     replay.Runs.push_back(run);
     tickSeen = true;
   }
-  if (!headerSeen) throw TReplayError(name + ": empty file, expected '" + Header + "'");
+  if (!headerSeen) {
+    lineNo = std::max(lineNo, 1);
+    fail(std::string("no '") + Header + "' line: the file holds no replay");
+  }
   return replay;
 }
 
