@@ -6,6 +6,7 @@
 //   cmake --build build-bench -j && build-bench/bench/zephra_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -101,6 +102,46 @@ void BM_PlayFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlayFrame);
+
+// The heaviest stretch of the stage: the last missile rain with the second
+// boss coming in on it, its beam volleys and rings, and the ship at full
+// fire power tapping fire. Reports the largest number of sprites seen.
+void BM_HeaviestFrames(benchmark::State& state) {
+  std::unique_ptr<HeadlessGame> game;
+  std::uint64_t frame = 0;
+  std::size_t most = 0;
+  TDXInputStates start;
+  start.Include(isButton1);
+  for (auto _ : state) {
+    if (frame % 1500 == 0) {
+      state.PauseTiming();
+      game.reset();
+      game = std::make_unique<HeadlessGame>(1);
+      game->Tick({});
+      game->Tick(start);
+      const auto& scene = game->form->Fscene;
+      int boss = 0;
+      while (scene[static_cast<std::size_t>(boss)].rfind("TEneB2", 0) != 0) ++boss;
+      game->form->FCounter = boss - 1002;  // the rain before the boss
+      game->form->FTime = 0;
+      state.ResumeTiming();
+    }
+    TMySprite* ship = Form1->Player;
+    if (ship) {
+      ship->FLife = 10.0;
+      ship->FShot = 8;
+    }
+    TDXInputStates s = PlayerInput(frame);
+    if (frame % 2) s.Exclude(isButton1);
+    game->Tick(s);
+    ++frame;
+    std::size_t n = 0;
+    for (const TSprite* c : Form1->MyEngine->Engine->ChildList()) n += 1 + c->ChildList().size();
+    most = std::max(most, n);
+  }
+  state.counters["most_sprites"] = static_cast<double>(most);
+}
+BENCHMARK(BM_HeaviestFrames);
 
 // A sprite that drifts round a small circuit and runs its collision test
 // every move, as every shot, enemy and item of the game does.

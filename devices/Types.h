@@ -30,8 +30,15 @@ inline bool OverlapRect(const TRect& a, const TRect& b) {
 }
 
 // Nearest integer, a half going to the even neighbour (10.5 -> 10, 11.5 -> 12).
-// Relies on the default floating-point rounding mode, which nothing changes.
-inline int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
+// Relies on the default floating-point rounding mode, which nothing changes:
+// adding and taking away 1.5 * 2^52 leaves v rounded that way, without the
+// library call that the collision tests would otherwise make millions of
+// times a second.
+inline int Round(double v) {
+  constexpr double shift = 6755399441055744.0;
+  if (v > -2147483648.0 && v < 2147483648.0) return static_cast<int>((v + shift) - shift);
+  return static_cast<int>(std::nearbyint(v));
+}
 
 // Toward zero.
 inline int Trunc(double v) { return static_cast<int>(v); }

@@ -47,7 +47,7 @@ class TSprite {
 
   double WorldX() const { return Parent ? Parent->WorldX() + X : X; }
   double WorldY() const { return Parent ? Parent->WorldY() + Y : Y; }
-  virtual TRect BoundsRect() const;
+  TRect BoundsRect() const;
 
   void Clear();
   void Dead();
