@@ -142,9 +142,7 @@ TEneBulletSprite* TEneSprite::FireBeam() {
 void TEneSprite::DoCollision(TSprite* Sprite, bool& Done) {
   auto* shot = dynamic_cast<TMyBulletSprite*>(Sprite);
   if (!shot || FMain != 0) return;
-  const double d = shot->FLife;
-  shot->DoHit(FLife);
-  DoHit(d);
+  TradeLife(*this, *shot);
   Done = true;
 }
 
@@ -153,20 +151,14 @@ void TEneSprite::DoHit(double damage) {
   if (FLife > 0) return;
   PlayWave("爆発");
   FMain = 1;
-  AnimStart = 3;
-  AnimCount = 4;
-  AnimPos = 0;
-  AnimLooped = false;
-  Collisioned = false;
+  ShowExplosion(*this, false);
   Score += sc;
 }
 
 void TEneBulletSprite::DoCollision(TSprite* Sprite, bool& Done) {
   auto* ship = dynamic_cast<TMySprite*>(Sprite);
   if (!ship) return;
-  const double d = ship->FLife;
-  ship->DoHit(FLife);
-  DoHit(d);
+  TradeLife(*this, *ship);
   Done = true;
 }
 

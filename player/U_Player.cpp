@@ -36,6 +36,14 @@ const struct RegisterPlayerClasses {
 
 }  // namespace
 
+void ShowExplosion(TImageSprite& sprite, bool looped) {
+  sprite.AnimStart = 3;
+  sprite.AnimCount = 4;
+  sprite.AnimPos = 0;
+  sprite.AnimLooped = looped;
+  sprite.Collisioned = false;
+}
+
 TMySprite::TMySprite(TSprite* AParent) : TImageSprite(AParent) {
   Collisioned = true;
   PixelCheck = false;
@@ -131,9 +139,7 @@ void TMySprite::FireVolley() {
 void TMySprite::DoCollision(TSprite* Sprite, bool& Done) {
   auto* e = dynamic_cast<TEneSprite*>(Sprite);
   if (!e || Fmain != 0) return;
-  const double d = e->FLife;
-  e->DoHit(FLife);
-  DoHit(d);
+  TradeLife(*this, *e);
   Done = true;
 }
 
@@ -142,11 +148,7 @@ void TMySprite::DoHit(double damage) {
   if (FLife > 0) return;
   PlayWave("爆発");
   Fmain = 1;
-  AnimStart = 3;
-  AnimCount = 4;
-  AnimPos = 0;
-  AnimLooped = true;
-  Collisioned = false;
+  ShowExplosion(*this, true);  // cycles until the ship vanishes
   FLife = 0.0;
 }
 
@@ -178,9 +180,7 @@ void TBulletSprite::DoMove(int MoveCount) {
 void TBulletSprite::DoCollision(TSprite* Sprite, bool& Done) {
   auto* e = dynamic_cast<TEneSprite*>(Sprite);
   if (!e || Fmain != 0) return;
-  const double d = e->FLife;
-  e->DoHit(FLife);
-  DoHit(d);
+  TradeLife(*this, *e);
   Done = true;
 }
 
@@ -188,11 +188,7 @@ void TBulletSprite::DoHit(double damage) {
   FLife -= damage;
   if (FLife > 0) return;
   Fmain = 1;
-  AnimStart = 3;
-  AnimCount = 4;
-  AnimPos = 0;
-  AnimLooped = false;
-  Collisioned = false;
+  ShowExplosion(*this, false);  // the life kept may be negative
 }
 
 TMyPower::TMyPower(TSprite* AParent) : TImageSprite(AParent) {

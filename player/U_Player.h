@@ -6,6 +6,19 @@
 
 class TMyBulletSprite;
 
+// A destroyed ship, shot or enemy stops colliding and shows its explosion,
+// patterns 3 to 6 of its picture.
+void ShowExplosion(TImageSprite& sprite, bool looped);
+
+// A collision trades life: each side takes the other's life as it was
+// before the hit.
+template <class Hitter, class Hit>
+void TradeLife(Hitter& hitter, Hit& hit) {
+  const double before = hit.FLife;
+  hit.DoHit(hitter.FLife);
+  hitter.DoHit(before);
+}
+
 class TMySprite : public TImageSprite {
  public:
   explicit TMySprite(TSprite* AParent);
