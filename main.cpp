@@ -129,7 +129,7 @@ int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed) {
     if (recorder && drawable) recorder->Add(lag, input.Last());
   };
   auto keyDown = [&](int key) { form.FormKeyDown(key); };
-  auto running = [&] { return !stop && !form.Terminated && (!window || PumpSdlEvents(liveInput.get(), keyDown)); };
+  auto running = [&] { return !stop && !form.Terminated && (!window || PumpSdlEvents(*window, liveInput.get(), keyDown)); };
 
   if (replay) {
     for (const TReplayRun& run : replay->Runs) {

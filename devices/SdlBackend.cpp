@@ -96,9 +96,14 @@ TSdlDisplay::TSdlDisplay(TFontLibrary& fonts, const char* caption, const TWindow
   if (!renderer) throw std::runtime_error(std::string("cannot draw into the window: ") + SDL_GetError());
   SDL_RenderSetLogicalSize(renderer, SurfaceWidth, SurfaceHeight);
   SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+  RecreateTexture();
+  if (!texture) throw std::runtime_error(std::string("cannot create the window's picture: ") + SDL_GetError());
+}
+
+void TSdlDisplay::RecreateTexture() {
+  if (texture) SDL_DestroyTexture(texture);
   texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, SurfaceWidth,
                               SurfaceHeight);
-  if (!texture) throw std::runtime_error(std::string("cannot create the window's picture: ") + SDL_GetError());
 }
 
 TSdlDisplay::~TSdlDisplay() {
@@ -108,6 +113,7 @@ TSdlDisplay::~TSdlDisplay() {
 }
 
 bool TSdlDisplay::CanDraw() const {
+  if (!texture) return false;  // lost with the graphics device
   return Initialized && (AlwaysDraw || !(SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)));
 }
 
@@ -260,7 +266,7 @@ void TSdlSound::StartVoice(TWaveCollectionItem& item) {
   Mix_PlayChannel(channel, v.chunk, 0);
 }
 
-bool PumpSdlEvents(TSdlInput* input, const std::function<void(int)>& keyDown) {
+bool PumpSdlEvents(TSdlDisplay& display, TSdlInput* input, const std::function<void(int)>& keyDown) {
   SDL_Event e;
   bool open = true;
   while (SDL_PollEvent(&e)) {
@@ -268,6 +274,9 @@ bool PumpSdlEvents(TSdlInput* input, const std::function<void(int)>& keyDown) {
       case SDL_QUIT: open = false; break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE && keyDown) keyDown(27);
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        display.RecreateTexture();
         break;
       default:
         if (input) input->HandleEvent(e);

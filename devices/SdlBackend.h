@@ -35,6 +35,8 @@ class TSdlDisplay : public TDXDraw {
   // Draw even while minimised, as replays do.
   bool AlwaysDraw = false;
   SDL_Window* Window() const { return window; }
+  // The graphics device was reset: its textures are gone.
+  void RecreateTexture();
 
  protected:
   void Present(SDL_Surface* surface) override;
@@ -97,4 +99,4 @@ void SdlDelay(std::uint32_t ms);
 
 // Handles the pending window events. keyDown receives the Windows key code
 // of Escape (27) when it is pressed. Returns false once the window closes.
-bool PumpSdlEvents(TSdlInput* input, const std::function<void(int)>& keyDown);
+bool PumpSdlEvents(TSdlDisplay& display, TSdlInput* input, const std::function<void(int)>& keyDown);
