@@ -36,8 +36,9 @@ inline bool OverlapRect(const TRect& a, const TRect& b) {
 // times a second.
 inline int Round(double v) {
   constexpr double shift = 6755399441055744.0;
-  if (v > -2147483648.0 && v < 2147483648.0) return static_cast<int>((v + shift) - shift);
-  return static_cast<int>(std::nearbyint(v));
+  if (v > -2147483648.0 && v < 2147483647.5) return static_cast<int>((v + shift) - shift);
+  // Beyond the 32-bit range the result stays at its nearer end.
+  return v < 0 ? -2147483647 - 1 : 2147483647;
 }
 
 // Toward zero.

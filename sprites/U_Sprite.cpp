@@ -63,10 +63,17 @@ void TSprite::SetZ(int value) {
   }
 }
 
+// The far edge of a rectangle; it stays at the end of the 32-bit range for a
+// sprite placed at the very end of it.
+static int FarEdge(int nearEdge, int size) {
+  const long long edge = static_cast<long long>(nearEdge) + size;
+  return edge > 2147483647 ? 2147483647 : static_cast<int>(edge);
+}
+
 TRect TSprite::BoundsRect() const {
   const int left = Round(WorldX());
   const int top = Round(WorldY());
-  return {left, top, left + Width, top + Height};
+  return {left, top, FarEdge(left, Width), FarEdge(top, Height)};
 }
 
 void TSprite::Clear() {
@@ -151,9 +158,9 @@ void TImageSprite::ReAnimate(int MoveCount) {
 
 bool TImageSprite::CanCollide(TSprite* Sprite) {
   if (!dynamic_cast<TImageSprite*>(Sprite)) return true;
-  const TRect a{Round(WorldX()), Round(WorldY()), Round(WorldX()) + Width, Round(WorldY()) + Height};
-  const TRect b{Round(Sprite->WorldX()), Round(Sprite->WorldY()), Round(Sprite->WorldX()) + Sprite->Width,
-                Round(Sprite->WorldY()) + Sprite->Height};
+  const TRect a{Round(WorldX()), Round(WorldY()), FarEdge(Round(WorldX()), Width), FarEdge(Round(WorldY()), Height)};
+  const TRect b{Round(Sprite->WorldX()), Round(Sprite->WorldY()), FarEdge(Round(Sprite->WorldX()), Sprite->Width),
+                FarEdge(Round(Sprite->WorldY()), Sprite->Height)};
   return OverlapRect(a, b);
 }
 
