@@ -1,12 +1,23 @@
-// Plays the stage headless with a simple autopilot and an unbreakable ship,
-// and writes screenshots at chosen game frames: a way to look at any moment
-// of the stage without playing up to it.
+// Plays the stage headless with a simple autopilot and an unbreakable ship.
 //
 //   zephra_stage_shots SEED OUTDIR FRAME...
+//     writes screenshots at chosen game frames: a way to look at any moment
+//     of the stage without playing up to it. Prints one line per boss
+//     entering or leaving and per stage wait.
 //
-// Prints one line per boss entering or leaving and per stage wait.
+//   zephra_stage_shots --passes N SEED
+//     a soak: plays N whole passes of the stage (a pass ends when the
+//     script's line counter wraps to 0) and prints, per pass, its frames,
+//     the resident and the allocated memory at its end and how its waits
+//     went. A wait that lets go while a sprite of its class is still there,
+//     or holds after the last one has left, is printed as "wait fault" and
+//     ends the run with status 1.
+#include <unistd.h>
+
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,7 +29,15 @@
 #include "player/U_Player.h"
 #include "shell/UnitForm.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace {
+
+bool IsBoss(const TSprite* s) { return dynamic_cast<const TEneB1*>(s) || dynamic_cast<const TEneB2*>(s); }
 
 // Tap fire (a press fires at once, a hold only every 31 frames) and slide
 // under the boss, or else under the lowest enemy above the ship.
@@ -31,8 +50,8 @@ TDXInputStates Autopilot(const TForm1& form, long frame) {
   for (const TSprite* c : form.MyEngine->Engine->ChildList()) {
     auto* e = dynamic_cast<const TEneSprite*>(c);
     if (!e || e->FMain != 0 || e->Y > ship.Y) continue;
-    const bool boss = dynamic_cast<const TEneB1*>(e) || dynamic_cast<const TEneB2*>(e);
-    const bool targetIsBoss = target && (dynamic_cast<const TEneB1*>(target) || dynamic_cast<const TEneB2*>(target));
+    const bool boss = IsBoss(e);
+    const bool targetIsBoss = target && IsBoss(target);
     if (!target || (boss && !targetIsBoss) || (boss == targetIsBoss && e->Y > target->Y)) target = e;
   }
   if (ship.Y < 440) s.Include(isDown);
@@ -44,56 +63,190 @@ TDXInputStates Autopilot(const TForm1& form, long frame) {
   return s;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: zephra_stage_shots SEED OUTDIR FRAME...\n");
-    return 2;
-  }
-  const auto seed = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
-  const std::string dir = argv[2];
-  std::set<long> shots;
-  for (int i = 3; i < argc; ++i) shots.insert(std::strtol(argv[i], nullptr, 10));
-
+// The game on the headless devices, driven frame by frame by the autopilot.
+struct AutoGame {
   TFontLibrary fonts;
-  TDXDraw display(fonts);
-  display.KeepLastFlip(true);
+  TDXDraw display{fonts};
   TDXSound sound;
-  sound.Initialized = true;
   TReplayInput input;
-  auto form = std::make_unique<TForm1>(TFormDevices{&display, &input, &sound});
-  Form1 = form.get();
-  form->FormCreate(seed, 0);
-
+  std::unique_ptr<TForm1> form;
   std::uint64_t now = 0;
-  int bosses = 0;
-  bool waiting = false;
-  for (long frame = 1; frame <= *shots.rbegin(); ++frame) {
-    input.Current = frame == 3 ? [] { TDXInputStates s; s.Include(isButton1); return s; }() : Autopilot(*form, frame);
+  long frame = 0;
+
+  explicit AutoGame(std::uint32_t seed) {
+    sound.Initialized = true;
+    form = std::make_unique<TForm1>(TFormDevices{&display, &input, &sound});
+    Form1 = form.get();
+    form->FormCreate(seed, 0);
+  }
+  ~AutoGame() {
+    form.reset();
+    Form1 = nullptr;
+  }
+
+  void Step() {
+    ++frame;
+    if (frame == 3) {
+      input.Current = TDXInputStates();
+      input.Current.Include(isButton1);
+    } else {
+      input.Current = Autopilot(*form, frame);
+    }
     if (form->Player) form->Player->FLife = 10.0;
     now += 16;
     form->DXTimer1.Idle(now);
     sound.TakeStarted();
-    if (!form->MyEngine) continue;
+  }
+};
+
+int CountSprites(const TSprite& s) {
+  int n = 0;
+  for (const TSprite* c : s.ChildList()) n += 1 + CountSprites(*c);
+  return n;
+}
+
+long ResidentKib() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return -1;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The bytes the program holds allocated: the heap the game itself uses,
+// whatever the allocator keeps around it.
+long HeapKib() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
+#endif
+}
+
+int Shots(std::uint32_t seed, const std::string& dir, const std::set<long>& shots) {
+  AutoGame game(seed);
+  game.display.KeepLastFlip(true);
+  TForm1& form = *game.form;
+  int bosses = 0;
+  bool waiting = false;
+  while (game.frame < *shots.rbegin()) {
+    game.Step();
+    const long frame = game.frame;
+    if (!form.MyEngine) continue;
     int n = 0, missiles = 0;
-    for (const TSprite* c : form->MyEngine->Engine->ChildList()) {
-      if (dynamic_cast<const TEneB1*>(c) || dynamic_cast<const TEneB2*>(c)) ++n;
+    for (const TSprite* c : form.MyEngine->Engine->ChildList()) {
+      if (IsBoss(c)) ++n;
       if (dynamic_cast<const TEne41*>(c)) ++missiles;
     }
-    if (n != bosses) std::printf("frame %ld: %d boss(es), line %d\n", frame, n, form->FCounter);
-    if (form->wait != waiting) std::printf("frame %ld: wait %s %s\n", frame, form->wait ? "on" : "off", form->wait_n.c_str());
+    if (n != bosses) std::printf("frame %ld: %d boss(es), line %d\n", frame, n, form.FCounter);
+    if (form.wait != waiting)
+      std::printf("frame %ld: wait %s %s\n", frame, form.wait ? "on" : "off", form.wait_n.c_str());
     bosses = n;
-    waiting = form->wait;
+    waiting = form.wait;
     if (shots.count(frame)) {
       std::string error;
       const std::string path = dir + "/frame" + std::to_string(frame) + ".png";
-      if (!display.SaveLastFlip(path, error)) std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+      if (!game.display.SaveLastFlip(path, error)) std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
       else
-        std::printf("frame %ld: %s (score %d, line %d, %d missiles)\n", frame, path.c_str(), Score, form->FCounter,
+        std::printf("frame %ld: %s (score %d, line %d, %d missiles)\n", frame, path.c_str(), Score, form.FCounter,
                     missiles);
     }
   }
-  form.reset();
   return 0;
+}
+
+// A pass takes about 27,000 frames; one that takes ten times that is stuck.
+constexpr long MaxPassFrames = 270000;
+
+int Soak(std::uint32_t seed, int passes) {
+  AutoGame game(seed);
+  TForm1& form = *game.form;
+  const TMySpriteEngine* engine = nullptr;
+  int pass = 0, waits = 0, faults = 0;
+  long passStart = 0, held = 0, waitStart = 0;
+  int lastCounter = 0;
+  // The wait as the previous frame left it, and whether a sprite of the
+  // class waited for was there at that moment: the next frame's script step
+  // sees exactly that.
+  bool waiting = false, present = false;
+  std::string waitedFor;
+  while (pass < passes) {
+    game.Step();
+    const long frame = game.frame;
+    if (!form.MyEngine) {
+      if (engine) {
+        std::printf("frame %ld: the ship was lost\n", frame);
+        return 1;
+      }
+      continue;
+    }
+    if (engine && form.MyEngine.get() != engine) {
+      std::printf("frame %ld: a new game started\n", frame);
+      return 1;
+    }
+    if (!engine) passStart = frame - 1;
+    engine = form.MyEngine.get();
+
+    if (waiting) {
+      if (present && !form.wait) {
+        std::printf("frame %ld: wait fault: let go while a %s was there\n", frame, waitedFor.c_str());
+        ++faults;
+      } else if (!present && form.wait) {
+        std::printf("frame %ld: wait fault: still held after the last %s left\n", frame, waitedFor.c_str());
+        ++faults;
+      } else if (present) {
+        ++held;
+      } else {
+        std::printf("frame %ld: wait for %s over after %ld frames\n", frame, waitedFor.c_str(), frame - waitStart);
+      }
+    } else if (form.wait) {
+      ++waits;
+      waitStart = frame;
+    }
+    waiting = form.wait;
+    waitedFor = form.wait_n;
+    present = waiting && form.MyEngine->find(waitedFor);
+
+    if (form.FCounter < lastCounter) {
+      ++pass;
+      std::printf(
+          "pass %d: frames %ld, rss_kib %ld, heap_kib %ld, waits %d, held %ld, wait_faults %d, score %d, sprites %d\n",
+          pass, frame - passStart, ResidentKib(), HeapKib(), waits, held, faults, Score,
+          CountSprites(*form.MyEngine->Engine));
+      std::fflush(stdout);
+      passStart = frame;
+      waits = 0;
+      held = 0;
+    }
+    lastCounter = form.FCounter;
+    if (frame - passStart > MaxPassFrames) {
+      std::printf("frame %ld: pass %d did not end within %ld frames\n", frame, pass + 1, MaxPassFrames);
+      return 1;
+    }
+  }
+  std::printf("frames %ld\n", game.frame);
+  return faults ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--passes") {
+    const int passes = std::atoi(argv[2]);
+    if (passes < 1) {
+      std::fprintf(stderr, "zephra_stage_shots: --passes needs a count of 1 or more\n");
+      return 2;
+    }
+    return Soak(static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)), passes);
+  }
+  if (argc < 4) {
+    std::fprintf(stderr,
+                 "usage: zephra_stage_shots SEED OUTDIR FRAME...\n"
+                 "       zephra_stage_shots --passes N SEED\n");
+    return 2;
+  }
+  const auto seed = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
+  std::set<long> shots;
+  for (int i = 3; i < argc; ++i) shots.insert(std::strtol(argv[i], nullptr, 10));
+  return Shots(seed, argv[2], shots);
 }

@@ -549,6 +549,175 @@ class RealWindow(GameRun):
         self.assertIn("ＭＳ ゴシック", err)
 
 
+class FaultTest(GameRun):
+    """Faults around the game: no sound device, the window losing the focus,
+    a long stall of the clock. The game goes on through each of them."""
+
+    start_x = RealWindow.start_x
+    x_tool = RealWindow.x_tool
+
+    def need_x(self, *tools):
+        missing = [tool for tool in ("Xvfb", "xdotool", *tools) if not shutil.which(tool)]
+        if missing:
+            self.skipTest(f"{', '.join(missing)} not installed")
+
+    def open_game(self, env, *args):
+        """Starts the game in a window, tracing to trace.jsonl; returns the
+        process and its window once the game runs. What an earlier run of
+        the test left in the folder is removed first."""
+        for name in self.files():
+            os.remove(self.path(name))
+        game = subprocess.Popen([ZEPHRA, "--trace", "trace.jsonl", *args], cwd=self.dir,
+                                env=dict(os.environ, **env), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+        def stop():
+            if game.poll() is None:
+                game.kill()
+                game.communicate()
+        self.addCleanup(stop)
+        # While it opens, SDL may make and drop windows of the same name; once
+        # frames run, the window is the game's own.
+        self.wait_for_frames(game, 1)
+        windows = self.x_tool(env, "xdotool", "search", "--name", "^Zephra$").split()
+        self.assertEqual(len(windows), 1, windows)
+        return game, windows[0]
+
+    def wait_for_frames(self, game, count, name="trace.jsonl"):
+        """Waits until the game's trace holds `count` frames; returns how many it holds."""
+        import time
+        for _ in range(RUN_TIMEOUT * 20):
+            self.assertIsNone(game.poll(), "the game ended early")
+            try:
+                with open(self.path(name), "rb") as f:
+                    lines = f.read().count(b"\n")
+            except FileNotFoundError:
+                lines = 0
+            if lines >= count:
+                return lines
+            time.sleep(0.05)
+        self.fail(f"the game did not reach frame {count}")
+
+    def quit_game(self, env, game, window):
+        # The game quits on the key press; xdotool may then fail to send the
+        # release to the window that has gone.
+        subprocess.run(["xdotool", "key", "--window", window, "Escape"], env=dict(os.environ, **env),
+                       capture_output=True, timeout=RUN_TIMEOUT)
+        _, err = game.communicate(timeout=RUN_TIMEOUT)
+        self.assertEqual(game.returncode, 0, err.decode(errors="replace"))
+        return err.decode(errors="replace")
+
+    def test_without_a_sound_device_the_title_shows_and_escape_quits(self):
+        self.need_x()
+        cases = [
+            ("a driver that does not exist", {"SDL_AUDIODRIVER": "no-such-driver"}),
+            ("a device that cannot open",
+             {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "/nonexistent/zephra/sound.raw"}),
+        ]
+        for what, audio in cases:
+            with self.subTest(what):
+                env = dict(self.start_x(), **audio)
+                game, window = self.open_game(env, "--screenshot", "title.png")
+                self.wait_for_frames(game, 30)
+                err = self.quit_game(env, game, window)
+                self.assertEqual(err, "")
+                self.assertEqual({t["state"] for t in read_trace(self.path("trace.jsonl"))[1:]}, {0})
+                png = Png(self.path("title.png"))
+                self.assertEqual(png.pixel(50, 50), NAVY)
+                self.assertIn(WHITE, png.pixels(110, 520, 100, 140))
+                self.assertIn(RED, png.pixels(180, 480, 360, 390))
+
+    def test_without_a_sound_device_the_game_plays_silent(self):
+        self.need_x()
+        # The device that opens shows that the trace would name the sounds.
+        for driver, heard in (("dummy", True), ("no-such-driver", False)):
+            with self.subTest(driver=driver):
+                env = dict(self.start_x(), SDL_AUDIODRIVER=driver)
+                game, window = self.open_game(env)
+                self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
+                self.x_tool(env, "xdotool", "keydown", "z")
+                try:
+                    self.wait_for_frames(game, 120)
+                finally:
+                    self.x_tool(env, "xdotool", "keyup", "z")
+                self.quit_game(env, game, window)
+                trace = read_trace(self.path("trace.jsonl"))
+                play = [t for t in trace if t["state"] == 1]
+                self.assertGreater(len(play), 30)
+                self.assertTrue(any(t["counts"].get("TMyBulletSprite") for t in play))
+                sounds = {s for t in trace for s in t["sounds"]}
+                self.assertEqual("弾" in sounds, heard, sounds)
+                if not heard:
+                    self.assertEqual(sounds, set())
+
+    def test_window_losing_the_focus_lets_go_of_the_keys_and_goes_on(self):
+        import itertools
+        self.need_x("xmessage")
+        env = self.start_x()
+        game, window = self.open_game(env, "--mute", "--record", "rec.replay")
+        self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
+        # Z stays held down from here to the end; only the focus moves.
+        self.x_tool(env, "xdotool", "keydown", "z")
+        try:
+            self.wait_for_frames(game, 100)
+            other = subprocess.Popen(["xmessage", "-title", "other window", "another window"],
+                                     env=dict(os.environ, **env), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            self.addCleanup(other.wait)
+            self.addCleanup(other.kill)
+            other_window = self.x_tool(env, "xdotool", "search", "--sync", "--name", "^other window$").split()[0]
+            self.x_tool(env, "xdotool", "windowfocus", "--sync", other_window)
+            away = self.wait_for_frames(game, 0)
+            self.wait_for_frames(game, away + 150)
+            self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
+            back = self.wait_for_frames(game, 0)
+            self.wait_for_frames(game, back + 100)
+        finally:
+            self.x_tool(env, "xdotool", "keyup", "z")
+        self.quit_game(env, game, window)
+
+        # The recorded input: nothing while the other window has the focus.
+        held, runs = None, []
+        with open(self.path("rec.replay"), encoding="utf-8") as f:
+            for line in f.read().splitlines()[2:]:
+                states = " ".join(line.split()[1:])
+                if states != held:
+                    runs.append(states)
+                    held = states
+        while runs and runs[0] == "":
+            runs.pop(0)
+        while runs and runs[-1] == "":
+            runs.pop()
+        self.assertEqual(runs, ["button1", "", "button1"])
+
+        # The game went on: one game from start to end, whose ship let go of
+        # the fire button for the frames in which the window was behind.
+        trace = read_trace(self.path("trace.jsonl"))
+        play = [t for t in trace if t["state"] == 1]
+        start = trace.index(play[0])
+        self.assertEqual(trace[start:], play)
+        keydown = [t["player"]["keydown"] for t in play[1:]]  # play[0] is the title frame that started
+        stretches = [(down, len(list(group))) for down, group in itertools.groupby(keydown)]
+        self.assertEqual([down for down, _ in stretches[:3]], [True, False, True], stretches)
+        self.assertGreaterEqual(stretches[1][1], 100, stretches)
+
+        # And the recording replays the same game.
+        self.run_ok("--headless", "--replay", "rec.replay", "--trace", "again.jsonl")
+        def silent(lines):  # the windowed run was muted
+            return [dict(t, sounds=[]) for t in lines]
+        self.assertEqual(silent(read_trace(self.path("again.jsonl"))), silent(trace))
+
+    def test_a_ten_second_stall_moves_six_steps_and_no_more(self):
+        trace = self.play(replay_text("16*2 button1", "16*20 left", "10000 left", "16*3 left", seed=4))
+        self.assertEqual(len(trace), 26)
+        before, stalled, after = trace[21], trace[22], trace[23]
+        self.assertEqual((stalled["state"], stalled["move"], stalled["ftimer"]), (1, 6, 4))
+        self.assertEqual(stalled["player"]["x"] - before["player"]["x"], -12)  # six steps of 2
+        self.assertEqual(stalled["stage"]["time"], before["stage"]["time"] - 1)
+        self.assertEqual(stalled["haicount"], before["haicount"] + 1)
+        self.assertEqual((after["move"], after["ftimer"]), (1, 4))
+        self.assertEqual(after["player"]["x"] - stalled["player"]["x"], -2)
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit("usage: e2e.py PATH-TO-ZEPHRA [unittest arguments]")
