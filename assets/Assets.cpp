@@ -177,16 +177,16 @@ void LoadWaveList1(TDXWaveList& list) {
   for (const char* name : WaveList1Names) {
     const auto path = DataPath("waves", index++, "wav");
     const auto file = EmbeddedFile(path.c_str());
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* buf = nullptr;
     Uint32 len = 0;
     SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
-    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len))
+    if (!rw || !SDL_LoadWAV_RW(rw, 1, &format, &buf, &len))
       throw std::runtime_error("cannot decode sound " + path + ": " + SDL_GetError());
-    const bool pcm8mono = spec.format == AUDIO_U8 && spec.channels == 1;
+    const bool pcm8mono = format.format == AUDIO_U8 && format.channels == 1;
     std::vector<std::uint8_t> samples(buf, buf + len);
     SDL_FreeWAV(buf);
     if (!pcm8mono) throw std::runtime_error("sound " + path + " is not 8-bit unsigned mono PCM");
-    list.Items.Add(std::make_unique<TWaveCollectionItem>(list.Items, name, spec.freq, std::move(samples), file));
+    list.Items.Add(std::make_unique<TWaveCollectionItem>(list.Items, name, format.freq, std::move(samples), file));
   }
 }

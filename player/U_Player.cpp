@@ -6,16 +6,16 @@
 namespace {
 
 // One shot of a volley: X relative to the centred position, and velocity.
-struct ShotSpec {
+struct VolleyShot {
   double dx, mx, my;
 };
 
-const ShotSpec Level1[] = {{+1, 0, -4}};
-const ShotSpec Level2[] = {{-4, 0, -4}, {+4, 0, -4}};
-const ShotSpec Level3[] = {{0, 0, -4}, {-4, -1, -3.8}, {+4, +1, -3.8}};
-const ShotSpec Level4[] = {{-4, 0, -4}, {+4, 0, -4}, {-6, -1, -3.8}, {+6, +1, -3.8}};
+const VolleyShot Level1[] = {{+1, 0, -4}};
+const VolleyShot Level2[] = {{-4, 0, -4}, {+4, 0, -4}};
+const VolleyShot Level3[] = {{0, 0, -4}, {-4, -1, -3.8}, {+4, +1, -3.8}};
+const VolleyShot Level4[] = {{-4, 0, -4}, {+4, 0, -4}, {-6, -1, -3.8}, {+6, +1, -3.8}};
 // From level 4 on, each level reached adds one pair.
-const ShotSpec ExtraPairs[4][2] = {
+const VolleyShot ExtraPairs[4][2] = {
     {{-6, -2, -3.2}, {+6, +2, -3.2}},
     {{-6, -0.5, -4}, {+6, +0.5, -4}},
     {{-6, -1.5, -3.5}, {+6, +1.5, -3.5}},
@@ -114,16 +114,16 @@ TMyBulletSprite* TMySprite::NewBullet() {
 }
 
 void TMySprite::FireVolley() {
-  auto fire = [this](const ShotSpec& spec) {
+  auto fire = [this](const VolleyShot& shot) {
     TMyBulletSprite* b = NewBullet();
     const double c = X + Width / 2.0 - b->Width / 2.0;
-    b->X = c + spec.dx;
+    b->X = c + shot.dx;
     b->Y = Y - b->Height;
-    b->fmx = spec.mx;
-    b->fmy = spec.my;
+    b->fmx = shot.mx;
+    b->fmy = shot.my;
   };
-  auto fireAll = [&](const auto& specs) {
-    for (const ShotSpec& spec : specs) fire(spec);
+  auto fireAll = [&](const auto& shots) {
+    for (const VolleyShot& shot : shots) fire(shot);
   };
   switch (FShot) {
     case 1: fireAll(Level1); break;
