@@ -706,6 +706,43 @@ class FaultTest(GameRun):
             return [dict(t, sounds=[]) for t in lines]
         self.assertEqual(silent(read_trace(self.path("again.jsonl"))), silent(trace))
 
+    def test_minimised_window_stops_the_game_and_does_not_catch_up(self):
+        import time
+        self.need_x("twm", "xprop")
+        env = self.start_x()
+        # Only a window manager can minimise a window; twm is the smallest.
+        wm = subprocess.Popen(["twm"], env=dict(os.environ, **env), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        self.addCleanup(wm.wait)
+        self.addCleanup(wm.kill)
+        game, window = self.open_game(env, "--mute")
+        self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
+        self.x_tool(env, "xdotool", "keydown", "z")
+        try:
+            self.wait_for_frames(game, 30)
+        finally:
+            self.x_tool(env, "xdotool", "keyup", "z")
+        self.wait_for_frames(game, 90)
+
+        self.x_tool(env, "xdotool", "windowminimize", "--sync", window)
+        self.assertIn("Iconic", self.x_tool(env, "xprop", "-id", window, "WM_STATE"))
+        time.sleep(0.3)  # a frame under way when the window went may still end
+        hidden = self.wait_for_frames(game, 0)
+        time.sleep(1.5)  # about 90 ticks
+        self.assertEqual(self.wait_for_frames(game, 0), hidden)
+
+        self.x_tool(env, "xdotool", "windowmap", "--sync", window)
+        self.wait_for_frames(game, hidden + 30)
+        self.quit_game(env, game, window)
+
+        trace = read_trace(self.path("trace.jsonl"))
+        before, after = trace[hidden - 1], trace[hidden]
+        self.assertEqual((before["state"], after["state"]), (1, 1))
+        # The stage goes on one step, as from any frame to the next: the
+        # ticks while minimised were dropped, not caught up.
+        self.assertEqual(after["stage"]["time"], before["stage"]["time"] - 1)
+        self.assertLessEqual(after["move"], 2)  # 1, or 2 when this machine is busy
+
     def test_a_ten_second_stall_moves_six_steps_and_no_more(self):
         trace = self.play(replay_text("16*2 button1", "16*20 left", "10000 left", "16*3 left", seed=4))
         self.assertEqual(len(trace), 26)
