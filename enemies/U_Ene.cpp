@@ -20,6 +20,8 @@ const Velocity Bullet16[] = {{-4, 0}, {-4, 2}, {-4, 4}, {-2, 4}, {0, 4},  {2, 4}
 }  // namespace
 
 TEneSprite::TEneSprite(TSprite* AParent) : TImageSprite(AParent) {
+  SetCollisionKind(ckEnemy);
+  CollisionTargets = ckPlayerShot;
   Collisioned = true;
   PixelCheck = false;
   Moved = true;

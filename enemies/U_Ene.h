@@ -41,7 +41,10 @@ class TEneSprite : public TImageSprite {
 // An enemy's shot: hurts only the ship.
 class TEneBulletSprite : public TBulletSprite {
  public:
-  using TBulletSprite::TBulletSprite;
+  explicit TEneBulletSprite(TSprite* AParent) : TBulletSprite(AParent) {
+    SetCollisionKind(ckEnemyShot);
+    CollisionTargets = ckShip;
+  }
   const char* ClassName() const override { return "TEneBulletSprite"; }
   void DoCollision(TSprite* Sprite, bool& Done) override;
 };

@@ -45,6 +45,8 @@ void ShowExplosion(TImageSprite& sprite, bool looped) {
 }
 
 TMySprite::TMySprite(TSprite* AParent) : TImageSprite(AParent) {
+  SetCollisionKind(ckShip);
+  CollisionTargets = ckEnemy;
   Collisioned = true;
   PixelCheck = false;
   Moved = true;
@@ -153,6 +155,7 @@ void TMySprite::DoHit(double damage) {
 }
 
 TBulletSprite::TBulletSprite(TSprite* AParent) : TImageSprite(AParent) {
+  CollisionTargets = ckEnemy;
   Collisioned = true;
   PixelCheck = false;
   Moved = true;
@@ -192,6 +195,8 @@ void TBulletSprite::DoHit(double damage) {
 }
 
 TMyPower::TMyPower(TSprite* AParent) : TImageSprite(AParent) {
+  SetCollisionKind(ckItem);
+  CollisionTargets = ckShip;
   Collisioned = true;
   PixelCheck = false;
   Moved = true;

@@ -6,6 +6,17 @@
 
 class TMyBulletSprite;
 
+// The collision kinds of the game's sprites. Each class's DoCollision acts
+// on the kinds named in its CollisionTargets and on nothing else, so its
+// collision test need not look at any other sprite.
+enum TCollisionKind : unsigned {
+  ckShip = 1u << 0,
+  ckPlayerShot = 1u << 1,
+  ckEnemy = 1u << 2,
+  ckEnemyShot = 1u << 3,
+  ckItem = 1u << 4,
+};
+
 // A destroyed ship, shot or enemy stops colliding and shows its explosion,
 // patterns 3 to 6 of its picture.
 void ShowExplosion(TImageSprite& sprite, bool looped);
@@ -63,7 +74,7 @@ class TBulletSprite : public TImageSprite {
 // The player's shot: a class of its own so that enemies can tell it apart.
 class TMyBulletSprite : public TBulletSprite {
  public:
-  using TBulletSprite::TBulletSprite;
+  explicit TMyBulletSprite(TSprite* AParent) : TBulletSprite(AParent) { SetCollisionKind(ckPlayerShot); }
   const char* ClassName() const override { return "TMyBulletSprite"; }
 };
 

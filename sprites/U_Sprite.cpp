@@ -1,6 +1,7 @@
 #include "sprites/U_Sprite.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 #include <string>
 
@@ -12,11 +13,25 @@ TSprite::TSprite(TSprite* AParent) : Parent(AParent) {
     AParent->AddChild(this);
     auto* engine = dynamic_cast<TSpriteEngine*>(AParent);
     Engine = engine ? engine : AParent->Engine;
+    if (Engine) order = ++Engine->created;
   }
 }
 
+namespace {
+
+bool OrderBefore(const TSpriteEngine::TKindEntry& entry, std::uint64_t order) { return entry.order < order; }
+bool OrderAfter(std::uint64_t order, const TSpriteEngine::TKindEntry& entry) { return order < entry.order; }
+
+}  // namespace
+
 TSprite::~TSprite() {
   Clear();
+  if (Engine && Parent == Engine) {
+    for (unsigned bits = subtreeKinds; bits; bits &= bits - 1) {
+      auto& list = Engine->kindLists[std::countr_zero(bits)];
+      list.erase(std::lower_bound(list.begin(), list.end(), order, OrderBefore));
+    }
+  }
   if (Parent) Parent->RemoveChild(this);
   if (Engine) {
     auto& dead = Engine->deadList;
@@ -103,10 +118,52 @@ int TSprite::Collision() {
   e.collisionCount = 0;
   e.collisionDone = false;
   e.collisionRect = BoundsRect();
-  const std::size_t n = e.children.size();
-  for (std::size_t i = 0; i < n; ++i) CollisionVisit(e.children[i]);
+  if (CollisionTargets == AnyKind) {
+    const std::size_t n = e.children.size();
+    for (std::size_t i = 0; i < n; ++i) CollisionVisit(e.children[i]);
+  } else {
+    CollisionWalkTargets();
+  }
   e.collisionSprite = nullptr;
   return e.collisionCount;
+}
+
+// The same walk over only the children of the root that may hold a target:
+// in creation order, up to the last child there when the test began. The
+// lists are searched afresh after each visit, as a hit may add to them.
+void TSprite::CollisionWalkTargets() {
+  TSpriteEngine& e = *Engine;
+  if (e.children.empty()) return;
+  const std::uint64_t last = e.children.back()->order;
+  std::uint64_t visited = 0;
+  for (;;) {
+    TSprite* next = nullptr;
+    std::uint64_t nextOrder = last + 1;
+    for (unsigned bits = CollisionTargets; bits; bits &= bits - 1) {
+      const auto& list = e.kindLists[std::countr_zero(bits)];
+      const auto it = std::upper_bound(list.begin(), list.end(), visited, OrderAfter);
+      if (it != list.end() && it->order < nextOrder) {
+        nextOrder = it->order;
+        next = it->sprite;
+      }
+    }
+    if (!next) return;
+    CollisionVisit(next);
+    visited = nextOrder;
+  }
+}
+
+void TSprite::SetCollisionKind(unsigned value) {
+  kind = value;
+  if (!Engine) return;
+  TSprite* top = this;
+  while (top->Parent != Engine) top = top->Parent;
+  const unsigned added = value & ~top->subtreeKinds;
+  top->subtreeKinds |= value;
+  for (unsigned bits = added; bits; bits &= bits - 1) {
+    auto& list = Engine->kindLists[std::countr_zero(bits)];
+    list.insert(std::lower_bound(list.begin(), list.end(), top->order, OrderBefore), {top->order, top});
+  }
 }
 
 void TSprite::CollisionVisit(TSprite* candidate) {

@@ -52,8 +52,20 @@ class TSprite {
   void Clear();
   void Dead();
   void Move(int MoveCount);
+  // Runs this sprite's collision test and returns the number of hits. With
+  // CollisionTargets narrowed, it counts only the hits it looked at.
   int Collision();
   void Draw();
+
+  // What the sprite is, as bits the game assigns to its classes, and which
+  // of those bits its DoCollision acts on. A caller whose targets are
+  // narrowed skips every child of the root that has no sprite with one of
+  // them in its subtree: in those, DoCollision would have ignored every hit,
+  // so skipping them changes nothing but the count that Collision returns.
+  static constexpr unsigned AnyKind = ~0u;
+  unsigned CollisionKind() const { return kind; }
+  void SetCollisionKind(unsigned value);
+  unsigned CollisionTargets = AnyKind;
 
   virtual void DoCollision(TSprite* /*Sprite*/, bool& /*Done*/) {}
   virtual void DrawSelf() {}
@@ -67,8 +79,14 @@ class TSprite {
   void RemoveChild(TSprite* child);
   void PlaceInDrawList(TSprite* child);
   void CollisionVisit(TSprite* candidate);
+  void CollisionWalkTargets();
 
   int z = 0;
+  unsigned kind = 0;
+  // For a child of the root: every kind its subtree has held since it was
+  // made (kinds are never taken back, so this may name a kind gone since).
+  unsigned subtreeKinds = 0;
+  std::uint64_t order = 0;  // place in the engine's creation order, from 1
   std::vector<TSprite*> children;  // owned
   std::vector<TSprite*> drawList;  // the same sprites by ascending Z
 };
@@ -110,9 +128,18 @@ class TSpriteEngine : public TSprite {
   void DrawAll();
   const std::vector<TSprite*>& DeadList() const { return deadList; }
 
+  struct TKindEntry {
+    std::uint64_t order;
+    TSprite* sprite;
+  };
+
  private:
   friend class TSprite;
   std::vector<TSprite*> deadList;
+  // Per kind bit, the children of the root whose subtree holds that kind,
+  // by creation order.
+  std::vector<TKindEntry> kindLists[32];
+  std::uint64_t created = 0;
   // The collision test in progress.
   TSprite* collisionSprite = nullptr;
   TRect collisionRect{};

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -346,6 +347,83 @@ TEST_F(SpriteEngineTest, ACallerWithoutEngineDoesNothing) {
 
 // ---------------------------------------------------------------------------
 // Removal
+
+// A caller that acts only on the kinds it targets, as the game's classes
+// do. Its hits may end the descent, kill it, or make new sprites, some of
+// them under sprites that are already there.
+class TKindProbe : public TImageSprite {
+ public:
+  TKindProbe(TSprite* parent, int id, unsigned kind, std::vector<std::string>* log)
+      : TImageSprite(parent), Id(id), log(log) {
+    SetCollisionKind(kind);
+  }
+  void DoCollision(TSprite* Sprite, bool& Done) override {
+    auto* other = static_cast<TKindProbe*>(Sprite);
+    if (!(other->CollisionKind() & Targets)) return;
+    log->push_back(std::to_string(Id) + " hits " + std::to_string(other->Id));
+    switch ((Id * 7 + other->Id) % 9) {
+      case 0: Done = true; break;
+      case 1: Dead(); break;
+      case 2: Collisioned = false; break;
+      case 3: Spawn(Engine, other->CollisionKind()); break;         // a new child of the root
+      case 4: Spawn(other->Parent, other->CollisionKind()); break;  // beside the one hit
+      default: break;
+    }
+  }
+  void Spawn(TSprite* parent, unsigned kind) {
+    auto* s = new TKindProbe(parent, 1000 + Id, kind, log);
+    s->Width = s->Height = 40;
+  }
+
+  const int Id;
+  unsigned Targets = 0;
+
+ private:
+  std::vector<std::string>* log;
+};
+
+// Narrowing a caller's targets must not change a single hit that its
+// DoCollision acts on, nor their order: worlds built alike, one tested with
+// narrowed targets and one walking the whole tree, log the same hits.
+TEST_F(SpriteEngineTest, NarrowedTargetsMeetTheSameSpritesInTheSameOrder) {
+  constexpr unsigned kinds = 3;
+  auto run = [](std::uint32_t seed, bool narrowed) {
+    std::vector<std::string> hits;
+    TSpriteEngine top;
+    std::mt19937 rng(seed);
+    std::vector<TKindProbe*> all;
+    for (int id = 0; id < 60; ++id) {
+      // Mostly children of the root; some nested up to three deep.
+      TSprite* parent = all.empty() || rng() % 3 ? static_cast<TSprite*>(&top) : all[rng() % all.size()];
+      auto* s = new TKindProbe(parent, id, rng() % (1u << kinds), &hits);
+      s->X = parent == &top ? rng() % 100 : static_cast<int>(rng() % 40) - 20;
+      s->Y = parent == &top ? rng() % 100 : static_cast<int>(rng() % 40) - 20;
+      s->Width = 1 + rng() % 30;
+      s->Height = 1 + rng() % 30;
+      s->Collisioned = rng() % 6 != 0;
+      s->Targets = 1 + rng() % ((1u << kinds) - 1);
+      if (narrowed) s->CollisionTargets = s->Targets;
+      if (rng() % 10 == 0) s->Dead();
+      all.push_back(s);
+    }
+    for (int round = 0; round < 3; ++round) {
+      for (TKindProbe* s : all) s->Collision();
+      // Free the dead between rounds, and with them their subtrees.
+      std::erase_if(all, [](const TSprite* s) {
+        for (; s; s = s->Parent)
+          if (s->Deaded) return true;
+        return false;
+      });
+      top.Dead();
+    }
+    return hits;
+  };
+  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE(seed);
+    const auto whole = run(seed, false);
+    ASSERT_EQ(run(seed, true), whole);
+  }
+}
 
 TEST_F(SpriteEngineTest, DeadIsRecordedOnceAndTheEngineFreesLastKilledFirst) {
   auto* a = new TProbe(&root, "A", &log);
