@@ -11,44 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "automation/Replay.h"
-#include "devices/Display.h"
-#include "devices/Sound.h"
-#include "enemies/U_Ene.h"
-#include "player/U_Player.h"
-#include "shell/UnitForm.h"
+#include "bench/HeadlessGame.h"
 
 namespace {
 
 constexpr std::size_t FrameBytes = std::size_t(SurfaceWidth) * SurfaceHeight * 4;
-
-// A headless game: memory surface, sound recorder, input from the bench.
-struct HeadlessGame {
-  TFontLibrary fonts;
-  TDXDraw display{fonts};
-  TDXSound sound;
-  TReplayInput input;
-  std::unique_ptr<TForm1> form;
-
-  explicit HeadlessGame(std::uint32_t seed) {
-    sound.Initialized = true;
-    form = std::make_unique<TForm1>(TFormDevices{&display, &input, &sound});
-    Form1 = form.get();
-    form->FormCreate(seed, 0);
-  }
-  ~HeadlessGame() {
-    form.reset();
-    Form1 = nullptr;
-  }
-  // One tick of 16 ms: one game frame.
-  void Tick(TDXInputStates states) {
-    input.Current = states;
-    now += 16;
-    form->DXTimer1.Idle(now);
-    sound.TakeStarted();
-  }
-  std::uint64_t now = 0;
-};
 
 // What a player does: fire all the time and weave left and right.
 TDXInputStates PlayerInput(std::uint64_t frame) {
@@ -86,15 +53,12 @@ BENCHMARK(BM_TitleFrame);
 void BM_PlayFrame(benchmark::State& state) {
   std::unique_ptr<HeadlessGame> game;
   std::uint64_t frame = 0;
-  TDXInputStates start;
-  start.Include(isButton1);
   for (auto _ : state) {
     if (frame % 6000 == 0) {
       state.PauseTiming();
       game.reset();
       game = std::make_unique<HeadlessGame>(1);
-      game->Tick({});     // reset to title
-      game->Tick(start);  // title: start
+      game->Start();
       state.ResumeTiming();
     }
     if (Form1->Player) Form1->Player->FLife = 10.0;
@@ -110,15 +74,12 @@ void BM_HeaviestFrames(benchmark::State& state) {
   std::unique_ptr<HeadlessGame> game;
   std::uint64_t frame = 0;
   std::size_t most = 0;
-  TDXInputStates start;
-  start.Include(isButton1);
   for (auto _ : state) {
     if (frame % 1500 == 0) {
       state.PauseTiming();
       game.reset();
       game = std::make_unique<HeadlessGame>(1);
-      game->Tick({});
-      game->Tick(start);
+      game->Start();
       const auto& scene = game->form->Fscene;
       int boss = 0;
       while (scene[static_cast<std::size_t>(boss)].rfind("TEneB2", 0) != 0) ++boss;
@@ -143,16 +104,48 @@ void BM_HeaviestFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_HeaviestFrames);
 
+// One whole pass of the stage, from the first line until the script starts
+// again, played by the autopilot with an unbreakable ship: every wave, both
+// bosses and the missile rains, at the fire power the autopilot collects.
+// frames_per_second is the figure to hold against the floor above.
+void BM_WholeStage(benchmark::State& state) {
+  std::uint64_t frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto game = std::make_unique<HeadlessGame>(1);
+    game->Start();
+    state.ResumeTiming();
+    TForm1& form = *game->form;
+    for (int last = form.FCounter; form.FCounter >= last; ++frames) {
+      last = form.FCounter;
+      if (form.Player) form.Player->FLife = 10.0;
+      game->Tick(Autopilot(form, frames));
+    }
+    state.PauseTiming();
+    game.reset();
+    state.ResumeTiming();
+  }
+  state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+  state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WholeStage)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // A sprite that drifts round a small circuit and runs its collision test
-// every move, as every shot, enemy and item of the game does.
+// every move, as every shot, enemy and item of the game does. As in the
+// game, most are shots that act only on enemies, one in ten is an enemy
+// that acts only on shots.
 class Drifter : public TImageSprite {
  public:
-  Drifter(TSprite* parent, int i) : TImageSprite(parent), phase(i) {
+  Drifter(TSprite* parent, int i, bool narrowed) : TImageSprite(parent), phase(i) {
     Width = 8;
     Height = 8;
     X = (i * 37) % 470;
     Y = (i * 91) % 470;
     SetZ(4000);
+    const bool enemy = i % 10 == 0;
+    SetCollisionKind(enemy ? ckEnemy : ckPlayerShot);
+    actsOn = enemy ? ckPlayerShot : ckEnemy;
+    if (narrowed) CollisionTargets = actsOn;
   }
   void DoMove(int MoveCount) override {
     TImageSprite::DoMove(MoveCount);
@@ -161,22 +154,29 @@ class Drifter : public TImageSprite {
     Y += step == 1 ? 1 : step == 3 ? -1 : 0;
     Collision();
   }
-  void DoCollision(TSprite*, bool& Done) override { Done = true; }
+  void DoCollision(TSprite* Sprite, bool& Done) override {
+    if (Sprite->CollisionKind() & actsOn) Done = true;
+  }
 
  private:
   int phase;
+  unsigned actsOn;
 };
 
+// Arguments: the number of sprites, and whether their tests look only at
+// the kinds they act on (1, as the game's do) or at the whole tree (0).
 void BM_MoveAndCollide(benchmark::State& state) {
   TMySpriteEngine engine;
-  for (int i = 0; i < state.range(0); ++i) new Drifter(engine.Engine, i);
+  for (int i = 0; i < state.range(0); ++i) new Drifter(engine.Engine, i, state.range(1) != 0);
   for (auto _ : state) {
     engine.Move(1);
     engine.Dead();
   }
-  state.counters["sprites"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_MoveAndCollide)->Arg(50)->Arg(200)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveAndCollide)
+    ->ArgsProduct({{50, 200, 1000, 5000}, {0, 1}})
+    ->ArgNames({"sprites", "narrowed"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -22,12 +22,7 @@
 #include <set>
 #include <string>
 
-#include "automation/Replay.h"
-#include "devices/Display.h"
-#include "devices/Sound.h"
-#include "enemies/U_Ene.h"
-#include "player/U_Player.h"
-#include "shell/UnitForm.h"
+#include "bench/HeadlessGame.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
@@ -37,65 +32,18 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
-bool IsBoss(const TSprite* s) { return dynamic_cast<const TEneB1*>(s) || dynamic_cast<const TEneB2*>(s); }
-
-// Tap fire (a press fires at once, a hold only every 31 frames) and slide
-// under the boss, or else under the lowest enemy above the ship.
-TDXInputStates Autopilot(const TForm1& form, long frame) {
-  TDXInputStates s;
-  if (frame % 2) s.Include(isButton1);
-  if (!form.MyEngine || !form.Player) return s;
-  const TMySprite& ship = *form.Player;
-  const TSprite* target = nullptr;
-  for (const TSprite* c : form.MyEngine->Engine->ChildList()) {
-    auto* e = dynamic_cast<const TEneSprite*>(c);
-    if (!e || e->FMain != 0 || e->Y > ship.Y) continue;
-    const bool boss = IsBoss(e);
-    const bool targetIsBoss = target && IsBoss(target);
-    if (!target || (boss && !targetIsBoss) || (boss == targetIsBoss && e->Y > target->Y)) target = e;
-  }
-  if (ship.Y < 440) s.Include(isDown);
-  if (target) {
-    const double want = target->X + target->Width / 2.0, have = ship.X + ship.Width / 2.0;
-    if (want < have - 3) s.Include(isLeft);
-    if (want > have + 3) s.Include(isRight);
-  }
-  return s;
-}
-
-// The game on the headless devices, driven frame by frame by the autopilot.
-struct AutoGame {
-  TFontLibrary fonts;
-  TDXDraw display{fonts};
-  TDXSound sound;
-  TReplayInput input;
-  std::unique_ptr<TForm1> form;
-  std::uint64_t now = 0;
+// The autopilot's game with an unbreakable ship, one frame per step.
+struct AutoGame : HeadlessGame {
+  using HeadlessGame::HeadlessGame;
   long frame = 0;
-
-  explicit AutoGame(std::uint32_t seed) {
-    sound.Initialized = true;
-    form = std::make_unique<TForm1>(TFormDevices{&display, &input, &sound});
-    Form1 = form.get();
-    form->FormCreate(seed, 0);
-  }
-  ~AutoGame() {
-    form.reset();
-    Form1 = nullptr;
-  }
 
   void Step() {
     ++frame;
-    if (frame == 3) {
-      input.Current = TDXInputStates();
-      input.Current.Include(isButton1);
-    } else {
-      input.Current = Autopilot(*form, frame);
-    }
+    TDXInputStates s;
+    if (frame == 3) s.Include(isButton1);
+    else s = Autopilot(*form, static_cast<std::uint64_t>(frame));
     if (form->Player) form->Player->FLife = 10.0;
-    now += 16;
-    form->DXTimer1.Idle(now);
-    sound.TakeStarted();
+    Tick(s);
   }
 };
 
