@@ -27,6 +27,10 @@ TDXInputStates PlayerInput(std::uint64_t frame) {
   return s;
 }
 
+// The ship keeps its life topped up, but ramming a boss still destroys it;
+// a stretch that loses it starts again.
+bool ShipIsDown() { return Form1 && (!Form1->Player || Form1->Player->Fmain != 0); }
+
 void BM_FillCopyFloor(benchmark::State& state) {
   std::vector<std::uint8_t> a(FrameBytes), b(FrameBytes);
   for (auto _ : state) {
@@ -47,14 +51,14 @@ void BM_TitleFrame(benchmark::State& state) {
 BENCHMARK(BM_TitleFrame);
 
 // Whole play frames: script step, background, moves and collisions, draw,
-// panel. The ship is kept alive, so the run stays in play through the first
-// 6,000 frames of the stage (waves, volleys, the first boss), then starts
-// again.
+// panel, through the first 6,000 frames of the stage (waves, volleys, the
+// first boss), then again from the start.
 void BM_PlayFrame(benchmark::State& state) {
   std::unique_ptr<HeadlessGame> game;
   std::uint64_t frame = 0;
   for (auto _ : state) {
-    if (frame % 6000 == 0) {
+    if (frame % 6000 == 0 || ShipIsDown()) {
+      frame = 0;
       state.PauseTiming();
       game.reset();
       game = std::make_unique<HeadlessGame>(1);
@@ -75,7 +79,8 @@ void BM_HeaviestFrames(benchmark::State& state) {
   std::uint64_t frame = 0;
   std::size_t most = 0;
   for (auto _ : state) {
-    if (frame % 1500 == 0) {
+    if (frame % 1500 == 0 || ShipIsDown()) {
+      frame = 0;
       state.PauseTiming();
       game.reset();
       game = std::make_unique<HeadlessGame>(1);

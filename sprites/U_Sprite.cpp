@@ -30,6 +30,7 @@ TSprite::~TSprite() {
     for (unsigned bits = subtreeKinds; bits; bits &= bits - 1) {
       auto& list = Engine->kindLists[std::countr_zero(bits)];
       list.erase(std::lower_bound(list.begin(), list.end(), order, OrderBefore));
+      ++Engine->kindListChanges;
     }
   }
   if (Parent) Parent->RemoveChild(this);
@@ -129,27 +130,41 @@ int TSprite::Collision() {
 }
 
 // The same walk over only the children of the root that may hold a target:
-// in creation order, up to the last child there when the test began. The
-// lists are searched afresh after each visit, as a hit may add to them.
+// in creation order, up to the last child there when the test began. A hit
+// may add to the lists or take from them; then they are searched afresh.
 void TSprite::CollisionWalkTargets() {
   TSpriteEngine& e = *Engine;
   if (e.children.empty()) return;
   const std::uint64_t last = e.children.back()->order;
   std::uint64_t visited = 0;
+  std::size_t at[32];  // per target kind, its list's first entry after `visited`
+  std::uint64_t searched = e.kindListChanges - 1;
   for (;;) {
+    if (searched != e.kindListChanges) {
+      searched = e.kindListChanges;
+      for (unsigned bits = CollisionTargets; bits; bits &= bits - 1) {
+        const int k = std::countr_zero(bits);
+        const auto& list = e.kindLists[k];
+        at[k] = static_cast<std::size_t>(std::upper_bound(list.begin(), list.end(), visited, OrderAfter) - list.begin());
+      }
+    }
     TSprite* next = nullptr;
     std::uint64_t nextOrder = last + 1;
     for (unsigned bits = CollisionTargets; bits; bits &= bits - 1) {
-      const auto& list = e.kindLists[std::countr_zero(bits)];
-      const auto it = std::upper_bound(list.begin(), list.end(), visited, OrderAfter);
-      if (it != list.end() && it->order < nextOrder) {
-        nextOrder = it->order;
-        next = it->sprite;
+      const int k = std::countr_zero(bits);
+      const auto& list = e.kindLists[k];
+      if (at[k] < list.size() && list[at[k]].order < nextOrder) {
+        nextOrder = list[at[k]].order;
+        next = list[at[k]].sprite;
       }
     }
     if (!next) return;
-    CollisionVisit(next);
+    for (unsigned bits = CollisionTargets; bits; bits &= bits - 1) {
+      const int k = std::countr_zero(bits);
+      if (at[k] < e.kindLists[k].size() && e.kindLists[k][at[k]].order == nextOrder) ++at[k];
+    }
     visited = nextOrder;
+    CollisionVisit(next);
   }
 }
 
@@ -163,6 +178,7 @@ void TSprite::SetCollisionKind(unsigned value) {
   for (unsigned bits = added; bits; bits &= bits - 1) {
     auto& list = Engine->kindLists[std::countr_zero(bits)];
     list.insert(std::lower_bound(list.begin(), list.end(), top->order, OrderBefore), {top->order, top});
+    ++Engine->kindListChanges;
   }
 }
 

@@ -139,6 +139,7 @@ class TSpriteEngine : public TSprite {
   // Per kind bit, the children of the root whose subtree holds that kind,
   // by creation order.
   std::vector<TKindEntry> kindLists[32];
+  std::uint64_t kindListChanges = 0;
   std::uint64_t created = 0;
   // The collision test in progress.
   TSprite* collisionSprite = nullptr;

@@ -367,6 +367,7 @@ class TKindProbe : public TImageSprite {
       case 2: Collisioned = false; break;
       case 3: Spawn(Engine, other->CollisionKind()); break;         // a new child of the root
       case 4: Spawn(other->Parent, other->CollisionKind()); break;  // beside the one hit
+      case 5: Spawn(Engine->Items(Id % Engine->Count()), 1u << (Id % 3)); break;  // anywhere
       default: break;
     }
   }
