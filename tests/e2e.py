@@ -597,6 +597,15 @@ class FaultTest(GameRun):
             time.sleep(0.05)
         self.fail(f"the game did not reach frame {count}")
 
+    def hold_z(self, env, game, window, frames):
+        """Gives the window the focus and holds Z down until the trace holds `frames` frames."""
+        self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
+        self.x_tool(env, "xdotool", "keydown", "z")
+        try:
+            self.wait_for_frames(game, frames)
+        finally:
+            self.x_tool(env, "xdotool", "keyup", "z")
+
     def quit_game(self, env, game, window):
         # The game quits on the key press; xdotool may then fail to send the
         # release to the window that has gone.
@@ -633,12 +642,7 @@ class FaultTest(GameRun):
             with self.subTest(driver=driver):
                 env = dict(self.start_x(), SDL_AUDIODRIVER=driver)
                 game, window = self.open_game(env)
-                self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
-                self.x_tool(env, "xdotool", "keydown", "z")
-                try:
-                    self.wait_for_frames(game, 120)
-                finally:
-                    self.x_tool(env, "xdotool", "keyup", "z")
+                self.hold_z(env, game, window, 120)
                 self.quit_game(env, game, window)
                 trace = read_trace(self.path("trace.jsonl"))
                 play = [t for t in trace if t["state"] == 1]
@@ -716,12 +720,7 @@ class FaultTest(GameRun):
         self.addCleanup(wm.wait)
         self.addCleanup(wm.kill)
         game, window = self.open_game(env, "--mute")
-        self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
-        self.x_tool(env, "xdotool", "keydown", "z")
-        try:
-            self.wait_for_frames(game, 30)
-        finally:
-            self.x_tool(env, "xdotool", "keyup", "z")
+        self.hold_z(env, game, window, 30)
         self.wait_for_frames(game, 90)
 
         self.x_tool(env, "xdotool", "windowminimize", "--sync", window)
