@@ -20,8 +20,8 @@ DIR is a build configured with -DZEPHRA_SANITIZE=ON -DZEPHRA_BENCH=ON
                quarantine of freed blocks makes the resident size drift).
 
 Either run fails on an exit status other than 0 or on any sanitizer report.
---short (for CI) takes about three minutes on two cores; the default (eight
-passes, 400,000 random ticks) about 45 minutes. DIR may also be a plain
+--short (for CI) takes under a minute on two cores; the default (eight
+passes, 400,000 random ticks) about four minutes. DIR may also be a plain
 build with -DZEPHRA_BENCH=ON: then only the memory and the game are judged.
 """
 
@@ -289,7 +289,7 @@ def whole_passes(build, seed, passes, work):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build-asan"))
-    parser.add_argument("--short", action="store_true", help="the CI run: a few minutes")
+    parser.add_argument("--short", action="store_true", help="the CI run: under a minute")
     parser.add_argument("--seed", type=int, default=20240611)
     parser.add_argument("--ticks", type=int, help="ticks of the random game")
     parser.add_argument("--passes", type=int, help="whole passes of the stage (3 or more to judge the memory)")
