@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "enemies/U_Ene.h"
+#include "fuzz/FuzzLines.h"
 #include "player/U_Player.h"
 #include "sprites/U_Sub.h"
 #include "tests/TestScene.h"
@@ -46,21 +47,6 @@ class TFuzzEnemy : public TEneSprite {
     FComList = std::move(script);
   }
 };
-
-std::vector<std::string> Lines(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += static_cast<char>(data[i]);
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 // A whole number as the scripts write it, read digit by digit: blanks
 // first, an optional sign, then only digits, within 32 bits.

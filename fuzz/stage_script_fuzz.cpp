@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "background/U_Back.h"
+#include "fuzz/FuzzLines.h"
 #include "player/U_Player.h"
 #include "tests/TestScene.h"
 
@@ -29,21 +30,6 @@ constexpr int MostSprites = 300;
 TestScene& Scene() {
   static TestScene scene;
   return scene;
-}
-
-std::vector<std::string> Lines(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += static_cast<char>(data[i]);
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
 }
 
 // The game as a new game finds it: ship, background base, interpreter at
