@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "enemies/U_Ene.h"
-#include "fuzz/FuzzLines.h"
+#include "fuzz/FuzzTarget.h"
 #include "player/U_Player.h"
 #include "sprites/U_Sub.h"
 #include "tests/TestScene.h"
@@ -29,16 +29,6 @@ constexpr int Frames = 300;
 constexpr int MostSprites = 300;
 
 const char* const Pictures[] = {"敵１", "敵２", "敵３", "敵４", "ミサイル", "ボス１", "ボス２"};
-
-[[noreturn]] void Fail(const char* what, const std::string& detail) {
-  std::fprintf(stderr, "%s: [%s]\n", what, detail.c_str());
-  std::abort();
-}
-
-TestScene& Scene() {
-  static TestScene scene;
-  return scene;
-}
 
 class TFuzzEnemy : public TEneSprite {
  public:

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "background/U_Back.h"
-#include "fuzz/FuzzLines.h"
+#include "fuzz/FuzzTarget.h"
 #include "player/U_Player.h"
 #include "tests/TestScene.h"
 
@@ -21,16 +21,6 @@ constexpr int Frames = 200;
 // hundreds of shots; past this many sprites the run stops, so that one
 // input takes about a second at most.
 constexpr int MostSprites = 300;
-
-[[noreturn]] void Fail(const char* what, const std::string& detail) {
-  std::fprintf(stderr, "%s: [%s]\n", what, detail.c_str());
-  std::abort();
-}
-
-TestScene& Scene() {
-  static TestScene scene;
-  return scene;
-}
 
 // The game as a new game finds it: ship, background base, interpreter at
 // line 0.
