@@ -27,9 +27,22 @@ TDXInputStates PlayerInput(std::uint64_t frame) {
   return s;
 }
 
-// The ship keeps its life topped up, but ramming a boss still destroys it;
-// a stretch that loses it starts again.
-bool ShipIsDown() { return Form1 && (!Form1->Player || Form1->Player->Fmain != 0); }
+// A new game, out of the timing, at the start of each stretch of `length`
+// frames, then taken to where the stretch begins. The ship keeps its life
+// topped up, but ramming a boss still destroys it: a stretch that loses it
+// starts again.
+void StartStretch(benchmark::State& state, std::unique_ptr<HeadlessGame>& game, std::uint64_t& frame,
+                  std::uint64_t length, void (*skipTo)(TForm1&) = nullptr) {
+  const bool shipIsDown = game && (!game->form->Player || game->form->Player->Fmain != 0);
+  if (game && frame % length != 0 && !shipIsDown) return;
+  frame = 0;
+  state.PauseTiming();
+  game.reset();
+  game = std::make_unique<HeadlessGame>(1);
+  game->Start();
+  if (skipTo) skipTo(*game->form);
+  state.ResumeTiming();
+}
 
 void BM_FillCopyFloor(benchmark::State& state) {
   std::vector<std::uint8_t> a(FrameBytes), b(FrameBytes);
@@ -57,14 +70,7 @@ void BM_PlayFrame(benchmark::State& state) {
   std::unique_ptr<HeadlessGame> game;
   std::uint64_t frame = 0;
   for (auto _ : state) {
-    if (frame % 6000 == 0 || ShipIsDown()) {
-      frame = 0;
-      state.PauseTiming();
-      game.reset();
-      game = std::make_unique<HeadlessGame>(1);
-      game->Start();
-      state.ResumeTiming();
-    }
+    StartStretch(state, game, frame, 6000);
     if (Form1->Player) Form1->Player->FLife = 10.0;
     game->Tick(PlayerInput(frame++));
   }
@@ -79,19 +85,12 @@ void BM_HeaviestFrames(benchmark::State& state) {
   std::uint64_t frame = 0;
   std::size_t most = 0;
   for (auto _ : state) {
-    if (frame % 1500 == 0 || ShipIsDown()) {
-      frame = 0;
-      state.PauseTiming();
-      game.reset();
-      game = std::make_unique<HeadlessGame>(1);
-      game->Start();
-      const auto& scene = game->form->Fscene;
+    StartStretch(state, game, frame, 1500, [](TForm1& form) {
       int boss = 0;
-      while (scene[static_cast<std::size_t>(boss)].rfind("TEneB2", 0) != 0) ++boss;
-      game->form->FCounter = boss - 1002;  // the rain before the boss
-      game->form->FTime = 0;
-      state.ResumeTiming();
-    }
+      while (form.Fscene[static_cast<std::size_t>(boss)].rfind("TEneB2", 0) != 0) ++boss;
+      form.FCounter = boss - 1002;  // the rain before the boss
+      form.FTime = 0;
+    });
     TMySprite* ship = Form1->Player;
     if (ship) {
       ship->FLife = 10.0;
