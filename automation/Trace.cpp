@@ -111,7 +111,7 @@ std::string TraceLine(const TForm1& form, std::uint64_t frame, const std::vector
   AppendJsonNumber(out, static_cast<long long>(frame));
   Field(out, "state", static_cast<int>(GameState));
   Field(out, "move", form.MoveCount);
-  Field(out, "ftimer", form.FTimer);
+  Field(out, "ftimer", form.PacedFTimer);
   Field(out, "fps", form.DXTimer1.FrameRate);
   Field(out, "score", Score);
   Field(out, "px", PlayerX);

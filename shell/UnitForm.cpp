@@ -90,6 +90,7 @@ void TForm1::DXTimer1Timer(int LagCount) {
     FTimer -= 16;
     ++MoveCount;
   }
+  PacedFTimer = FTimer;
   DXDraw1->Surface().Fill(clBlack);
   switch (GameState) {
     case gsPlay: PlayFrame(); break;

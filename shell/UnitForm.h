@@ -73,9 +73,11 @@ class TForm1 {
   // Set by Escape: the application's loop ends.
   bool Terminated = false;
 
-  // The MoveCount of the last game frame, and a hook run at the end of every
-  // game frame (a tick that passed the 16 ms gate).
+  // The MoveCount of the last game frame and FTimer as its pacing step left
+  // it (a game start zeroes FTimer later in the frame), and a hook run at the
+  // end of every game frame (a tick that passed the 16 ms gate).
   int MoveCount = 0;
+  int PacedFTimer = 0;
   std::function<void()> OnGameFrame;
 
   // Runs one stage-script step: lines while FTime is 0 or less, or the wait.

@@ -352,6 +352,13 @@ class Pacing(GameRun):
         self.assertEqual([(t["state"], t["move"], t["ftimer"]) for t in trace[2:]],
                          [(1, 1, 0), (1, 6, 4), (1, 1, 4), (1, 2, 12)])
 
+    def test_the_frame_that_starts_a_game_shows_ftimer_after_pacing(self):
+        # 16 + 20: the title frame that takes the button leaves 4 ms over,
+        # which the start of the game then clears.
+        trace = self.play(replay_text("16", "20 button1", "16"))
+        self.assertEqual([(t["state"], t["move"], t["ftimer"]) for t in trace],
+                         [(0, 1, 0), (1, 1, 4), (1, 1, 0)])
+
     def test_frame_rate_is_measured_on_the_replay_clock(self):
         trace = self.play(replay_text("16*130"))
         fps = [t["fps"] for t in trace]

@@ -180,7 +180,6 @@ def random_play(build, seed, ticks, min_restarts, work):
             due = pacer.next_frame()
             if due and state == 1 and prev == 0:
                 pacer.ftimer = 0  # the title frame that starts a game starts its pacing afresh
-                due = (due[0], 0)
             got = (t["frame"], state in (0, 1, 3), t["move"], t["ftimer"])
             if due is None or got != (frames, True) + due:
                 bad += 1
