@@ -118,7 +118,11 @@ int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed) {
   form.OnGameFrame = [&] {
     ++frame;
     const auto sounds = sound->TakeStarted();
-    if (trace.f) traceWriter.WriteFrame(form, frame, sounds);
+    if (trace.f) {
+      traceWriter.WriteFrame(form, frame, sounds);
+      // Whoever watches a live window's trace sees each frame as it ends.
+      if (window) std::fflush(trace.f);
+    }
     if (o.Frames && frame >= *o.Frames) stop = true;
   };
   form.DXTimer1.OnTimer = [&](int lag) {

@@ -14,6 +14,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zlib
 
@@ -105,6 +106,43 @@ def replay_text(*lines, seed=None):
 def read_trace(path):
     with open(path, encoding="utf-8") as f:
         return [json.loads(line) for line in f]
+
+
+def start_wm(test, env):
+    """Starts twm on the test's X server and waits until it manages windows:
+    only a running manager gives a new window its WM_STATE."""
+    run_env = dict(os.environ, **env)
+    log = tempfile.TemporaryFile()
+    wm = subprocess.Popen(["twm"], env=run_env, stdout=log, stderr=subprocess.STDOUT)
+
+    def stop_wm():
+        wm.kill()
+        wm.wait()
+        log.close()
+    test.addCleanup(stop_wm)
+    # A placed window: twm would ask for a mouse click to place any other.
+    probe = subprocess.Popen(["xmessage", "-geometry", "+0+0", "-name", "wm-probe", "probe"], env=run_env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if wm.poll() is not None:
+                log.seek(0)
+                said = log.read().decode(errors="replace").strip().splitlines()
+                test.fail(f"twm ended at once ({said[-1] if said else 'no message'}); "
+                          "are xfonts-base and xfonts-75dpi installed?")
+            found = subprocess.run(["xdotool", "search", "--classname", "^wm-probe$"], env=run_env,
+                                   capture_output=True, text=True, timeout=RUN_TIMEOUT).stdout.split()
+            for window in found:
+                state = subprocess.run(["xprop", "-id", window, "WM_STATE"], env=run_env,
+                                       capture_output=True, text=True, timeout=RUN_TIMEOUT).stdout
+                if "Normal" in state:
+                    return
+            time.sleep(0.05)
+        test.fail("twm did not start managing windows within 30 s")
+    finally:
+        probe.kill()
+        probe.wait()
 
 
 class GameRun(unittest.TestCase):
@@ -591,7 +629,6 @@ class FaultTest(GameRun):
 
     def wait_for_frames(self, game, count, name="trace.jsonl"):
         """Waits until the game's trace holds `count` frames; returns how many it holds."""
-        import time
         for _ in range(RUN_TIMEOUT * 20):
             self.assertIsNone(game.poll(), "the game ended early")
             try:
@@ -603,6 +640,17 @@ class FaultTest(GameRun):
                 return lines
             time.sleep(0.05)
         self.fail(f"the game did not reach frame {count}")
+
+    def wait_until_still(self, game, seconds):
+        """Waits until the trace has not grown for `seconds`; returns its frames."""
+        count, still_since = self.wait_for_frames(game, 0), time.monotonic()
+        while time.monotonic() - still_since < seconds:
+            time.sleep(0.02)
+            now = self.wait_for_frames(game, 0)
+            if now != count:
+                count, still_since = now, time.monotonic()
+            self.assertLess(time.monotonic() - still_since, RUN_TIMEOUT)
+        return count
 
     def hold_z(self, env, game, window, frames):
         """Gives the window the focus and holds Z down until the trace holds `frames` frames."""
@@ -718,24 +766,22 @@ class FaultTest(GameRun):
         self.assertEqual(silent(read_trace(self.path("again.jsonl"))), silent(trace))
 
     def test_minimised_window_stops_the_game_and_does_not_catch_up(self):
-        import time
-        self.need_x("twm", "xprop")
+        self.need_x("twm", "xprop", "xmessage")
         env = self.start_x()
-        # Only a window manager can minimise a window; twm is the smallest.
-        wm = subprocess.Popen(["twm"], env=dict(os.environ, **env), stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-        self.addCleanup(wm.wait)
-        self.addCleanup(wm.kill)
+        start_wm(self, env)
         game, window = self.open_game(env, "--mute")
         self.hold_z(env, game, window, 30)
         self.wait_for_frames(game, 90)
 
+        # A live window writes each frame's line as the frame ends, so the
+        # lines on disk are the frames run so far.
         self.x_tool(env, "xdotool", "windowminimize", "--sync", window)
         self.assertIn("Iconic", self.x_tool(env, "xprop", "-id", window, "WM_STATE"))
-        time.sleep(0.3)  # a frame under way when the window went may still end
-        hidden = self.wait_for_frames(game, 0)
-        time.sleep(1.5)  # about 90 ticks
-        self.assertEqual(self.wait_for_frames(game, 0), hidden)
+        # A frame under way when the window went may still end; then none.
+        hidden = self.wait_until_still(game, 0.3)
+        for _ in range(30):  # about 90 ticks
+            time.sleep(0.05)
+            self.assertEqual(self.wait_for_frames(game, 0), hidden, "frames ran while minimised")
 
         self.x_tool(env, "xdotool", "windowmap", "--sync", window)
         self.wait_for_frames(game, hidden + 30)

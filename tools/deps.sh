@@ -6,10 +6,12 @@ set -euo pipefail
 
 play=(g++ cmake make pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
       libfontconfig-dev fonts-ipafont-gothic)
-# The tests, the window runs under Xvfb (twm to minimise one), the sanitizer
-# soak (its autopilot is built with the benchmarks) and the fuzzers (clang and
-# libFuzzer's runtime).
-test=(libgtest-dev python3 xvfb xauth x11-utils xdotool twm libbenchmark-dev clang libclang-rt-14-dev)
+# The tests, the window runs under Xvfb (twm to minimise one; it will not
+# start without the X core fonts of its title bars), the sanitizer soak (its
+# autopilot is built with the benchmarks) and the fuzzers (clang and
+# libFuzzer's runtime). x11-utils brings xprop, xwininfo and xmessage.
+test=(libgtest-dev python3 xvfb xauth x11-utils xdotool twm xfonts-base xfonts-75dpi libbenchmark-dev clang
+      libclang-rt-14-dev)
 
 want=("${play[@]}")
 [ "${1:-play}" = test ] && want+=("${test[@]}")
