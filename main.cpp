@@ -46,6 +46,8 @@ struct TraceFile {
 };
 
 int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed) {
+  // A run must not end in a fault it could have named at its start.
+  if (o.ExportAssets.empty()) CheckOutputs(o);
   if (o.Headless || !o.ExportAssets.empty()) StartSdlCore();
   else StartSdlVideo();
   IMG_Init(IMG_INIT_PNG);

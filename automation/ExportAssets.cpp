@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "assets/Assets.h"
 #include "assets/Embedded.h"
@@ -53,14 +54,38 @@ void ExportPictures(const fs::path& dir, const char* folder, const TPictureColle
   json += ']';
 }
 
-}  // namespace
+// The files an export writes, relative to its folder, by sub-folder.
+const char* const Folders[] = {"images1", "images2", "waves"};
 
-void ExportAssets(const std::string& dirName, const TDXImageList& list1, const TDXImageList& list2,
-                  const TDXWaveList& waves) {
-  const fs::path dir(dirName);
+// Refuses, before anything is moved into place, a folder whose place is taken by a
+// file, or a file whose place is taken by a folder.
+void CheckPlaces(const fs::path& dir, const fs::path& staged) {
+  auto clash = [&](const fs::path& relative, bool folder) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(dir / relative, ec);
+    if (!fs::exists(st)) return;
+    if (folder && !fs::is_directory(fs::status(dir / relative, ec)))
+      throw std::runtime_error((dir / relative).string() + ": is in the way of a folder of the same name");
+    if (!folder && fs::is_directory(st))
+      throw std::runtime_error((dir / relative).string() + ": is in the way of a file of the same name");
+  };
+  clash({}, true);
+  for (const auto& entry : fs::recursive_directory_iterator(staged)) {
+    const fs::path relative = fs::relative(entry.path(), staged);
+    clash(relative, entry.is_directory());
+  }
+}
+
+// The nearest folder above path that exists: the staging folder goes there,
+// on the same file system, so that moving it into place is a rename.
+fs::path ExistingParent(const fs::path& path) {
+  fs::path p = fs::absolute(path).parent_path();
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) throw std::runtime_error(dirName + ": " + ec.message());
+  while (!p.empty() && !fs::is_directory(p, ec) && p != p.root_path()) p = p.parent_path();
+  return p;
+}
+
+void Write(const fs::path& dir, const TDXImageList& list1, const TDXImageList& list2, const TDXWaveList& waves) {
   std::string json = "{";
   ExportPictures(dir, "images1", list1.Items, json);
   json += ',';
@@ -79,4 +104,47 @@ void ExportAssets(const std::string& dirName, const TDXImageList& list1, const T
   }
   json += "]}\n";
   WriteFile(dir / "index.json", json.data(), json.size());
+}
+
+}  // namespace
+
+void ExportAssets(const std::string& dirName, const TDXImageList& list1, const TDXImageList& list2,
+                  const TDXWaveList& waves) {
+  // Everything is written into a staging folder first and moved into place
+  // once it is whole: a fault part way leaves nothing behind.
+  const fs::path dir(dirName);
+  fs::path staged;
+  try {
+    const fs::path parent = ExistingParent(dir);
+    std::random_device random;
+    for (int attempt = 0; staged.empty(); ++attempt) {
+      const fs::path name = parent / (".zephra-export-" + std::to_string(random()));
+      if (fs::create_directory(name)) staged = name;
+      else if (attempt == 100) throw std::runtime_error(dirName + ": cannot be written");
+    }
+    try {
+      Write(staged, list1, list2, waves);
+    } catch (const std::exception&) {
+      throw std::runtime_error(dirName + ": cannot be written");
+    }
+    CheckPlaces(dir, staged);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(dir, ec))) {
+      fs::create_directories(fs::absolute(dir).parent_path());
+      fs::rename(staged, dir);
+    } else {
+      for (const char* folder : Folders) fs::create_directories(dir / folder);
+      for (const auto& entry : fs::recursive_directory_iterator(staged))
+        if (!entry.is_directory()) fs::rename(entry.path(), dir / fs::relative(entry.path(), staged));
+      fs::remove_all(staged);
+    }
+  } catch (const fs::filesystem_error& e) {
+    std::error_code ec;
+    if (!staged.empty()) fs::remove_all(staged, ec);
+    throw std::runtime_error(dirName + ": cannot be written (" + e.code().message() + ")");
+  } catch (...) {
+    std::error_code ec;
+    if (!staged.empty()) fs::remove_all(staged, ec);
+    throw;
+  }
 }

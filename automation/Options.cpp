@@ -1,6 +1,8 @@
 #include "automation/Options.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 
 const char* const VersionText = "zephra 0.5.0.64";
 
@@ -70,4 +72,19 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
   if (o.TraceSprites && o.Trace.empty()) throw TUsageError("--trace-sprites needs --trace");
   if (!o.Replay.empty() && o.Replay == o.Record) throw TUsageError("--record must not overwrite the --replay file");
   return o;
+}
+
+void CheckOutputs(const TOptions& o) {
+  for (const std::string* path : {&o.Trace, &o.Record, &o.Screenshot}) {
+    if (path->empty() || *path == "-") continue;
+    const char* name = path->c_str();
+    // A file that is there is opened without being cut; a new one is made
+    // and taken away again.
+    std::FILE* f = std::fopen(name, "r+b");
+    const bool existed = f != nullptr || errno != ENOENT;
+    if (!f && !existed) f = std::fopen(name, "wb");
+    if (!f) throw std::runtime_error(*path + ": cannot be written");
+    std::fclose(f);
+    if (!existed) std::remove(name);
+  }
 }

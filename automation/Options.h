@@ -32,5 +32,10 @@ struct TUsageError : std::runtime_error {
 };
 
 TOptions ParseOptions(const std::vector<std::string>& args);
+
+// Makes sure, before the game starts, that the files the run writes at its
+// end (trace, recording, screenshot) can be written; throws
+// std::runtime_error "PATH: cannot be written" otherwise. Leaves nothing behind.
+void CheckOutputs(const TOptions& options);
 extern const char* const UsageText;
 extern const char* const VersionText;

@@ -244,6 +244,22 @@ class CommandLine(GameRun):
                 self.assert_refused(["--replay", name], f"bad.replay:{line}:", keep=[name])
                 os.remove(self.path(name))
 
+    def test_outputs_that_cannot_be_written_are_refused_before_the_game(self):
+        os.mkdir(self.path("folder"))
+        cases = [("--screenshot", "missing/s.png"), ("--screenshot", "folder"),
+                 ("--record", "missing/r.replay"), ("--trace", "folder")]
+        for option, target in cases:
+            with self.subTest(option=option, target=target):
+                # The trace that would be written from the first frame on shows
+                # whether the game ran before the fault was named.
+                extra = ["--trace", "t.jsonl"] if option != "--trace" else []
+                p = self.run_game("--headless", "--frames", "3000", *extra, option, target)
+                err = p.stderr.decode()
+                self.assertEqual(p.returncode, 1, err)
+                self.assertEqual(err, f"zephra: {target}: cannot be written\n")
+                self.assertEqual(self.files(), ["folder"])
+                self.assertEqual(os.listdir(self.path("folder")), [])
+
     def test_missing_font_is_named_and_ends_the_game(self):
         self.write("empty-fonts.conf", '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n')
         p = self.run_game("--headless", "--frames", "3", "--screenshot", "s.png", "--trace", "t.jsonl",
@@ -520,6 +536,41 @@ class ExportedAssets(GameRun):
                 self.assertEqual((tag, channels, got_rate, bits), (1, 1, rate, 8))
                 self.assertEqual((byte_rate, align), (rate, 1))
                 self.assertEqual(size, samples)
+
+
+class ExportInTheWay(GameRun):
+
+    def tree(self):
+        return sorted(os.path.relpath(os.path.join(root, name), self.dir)
+                      for root, dirs, files in os.walk(self.dir) for name in dirs + files)
+
+    def test_a_file_or_folder_in_the_way_writes_nothing(self):
+        cases = [("out/images1", "file"), ("out/waves/03.wav", "folder"), ("out", "file"),
+                 ("out/index.json/x", "file")]
+        for blocker, kind in cases:
+            with self.subTest(blocker=blocker):
+                shutil.rmtree(self.dir)
+                os.mkdir(self.dir)
+                os.makedirs(self.path(os.path.dirname(blocker)), exist_ok=True)
+                if kind == "file":
+                    self.write(blocker, "mine")
+                else:
+                    os.mkdir(self.path(blocker))
+                before = self.tree()
+                p = self.run_game("--export-assets", "out")
+                err = p.stderr.decode()
+                self.assertNotEqual(p.returncode, 0)
+                self.assertEqual(len(err.splitlines()), 1, repr(err))
+                self.assertTrue(err.startswith("zephra: out"), err)
+                self.assertEqual(self.tree(), before)
+
+    def test_exporting_again_over_an_export_keeps_it_whole(self):
+        self.run_ok("--export-assets", "out")
+        first = self.tree()
+        self.write("out/mine.txt", "kept")
+        os.remove(self.path("out/images2/03.png"))
+        self.run_ok("--export-assets", "out")
+        self.assertEqual(self.tree(), sorted(first + ["out/mine.txt"]))
 
 
 class RealWindow(GameRun):
