@@ -2,6 +2,7 @@
 # Installs the Debian packages that Zephra needs and that are missing.
 #   tools/deps.sh play   what building and playing needs
 #   tools/deps.sh test   that, and what the tests need
+#   tools/deps.sh package  what building needs, and what making the .deb needs
 set -euo pipefail
 
 play=(g++ cmake make pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
@@ -13,8 +14,13 @@ play=(g++ cmake make pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev li
 test=(libgtest-dev python3 xvfb xauth x11-utils xdotool twm xfonts-base xfonts-75dpi libbenchmark-dev clang
       libclang-rt-14-dev)
 
+# The Debian package: dpkg-shlibdeps finds its dependencies; the tests check
+# its menu entry and metainfo.
+package=(dpkg-dev)
+
 want=("${play[@]}")
-[ "${1:-play}" = test ] && want+=("${test[@]}")
+[ "${1:-play}" = test ] && want+=("${test[@]}" "${package[@]}" appstream desktop-file-utils)
+[ "${1:-play}" = package ] && want+=("${package[@]}")
 
 missing=()
 for p in "${want[@]}"; do

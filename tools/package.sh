@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Makes the packages that players install, into dist/.
+#   tools/package.sh linux   dist/zephra_VERSION_ARCH.deb, a Debian package
+set -euo pipefail
+cd "$(dirname "$0")/.."
+case "${1:-}" in
+  linux)
+    bash tools/deps.sh package
+    cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHRA_TESTS=OFF >/dev/null
+    cmake --build build-package -j "$(nproc)" --target zephra
+    mkdir -p dist
+    (cd build-package && cpack -G DEB -B "$PWD/../dist")
+    rm -rf dist/_CPack_Packages
+    ls dist/*.deb
+    ;;
+  *)
+    echo "usage: tools/package.sh linux" >&2
+    exit 2
+    ;;
+esac
