@@ -14,6 +14,7 @@
 #include "automation/Options.h"
 #include "automation/Replay.h"
 #include "automation/Trace.h"
+#include "devices/Platform.h"
 #include "devices/Random.h"
 #include "devices/SdlBackend.h"
 #include "shell/UnitForm.h"
@@ -178,6 +179,7 @@ int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareStandardStreams();
   TOptions options;
   TReplay replay;
   try {

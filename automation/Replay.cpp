@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "devices/Platform.h"
+
 namespace {
 
 const char* const Header = "zephra-replay 1";
@@ -143,7 +145,7 @@ void TReplayRecorder::Save(const std::string& path) const {
       throw std::runtime_error(path + ": cannot be written");
     }
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (!ReplaceFileWith(tmp, path)) {
     std::remove(tmp.c_str());
     throw std::runtime_error(path + ": cannot be written");
   }

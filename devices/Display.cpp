@@ -1,9 +1,10 @@
 #include "devices/Display.h"
 
+#include "devices/FontFile.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -42,35 +43,6 @@ SDL_Color ToSDL(TColor c) {
   return SDL_Color{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), 255};
 }
 
-// Looks a face up through fontconfig. The face has to write Japanese: the
-// title is in katakana and full-width letters.
-std::string MatchJapaneseFace(const std::string& face) {
-  if (!FcInit()) throw std::runtime_error("fontconfig could not be initialised");
-  FcPattern* pat = FcPatternCreate();
-  for (const char* family : {face.c_str(), "MS Gothic", "IPAGothic"})
-    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-  FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pat, &result);
-  FcPatternDestroy(pat);
-  std::string file;
-  if (match) {
-    FcChar8* path = nullptr;
-    FcCharSet* chars = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
-        FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch &&
-        FcCharSetHasChar(chars, 0x30B7) && FcCharSetHasChar(chars, 0xFF3A))
-      file = reinterpret_cast<const char*>(path);
-    FcPatternDestroy(match);
-  }
-  if (file.empty())
-    throw std::runtime_error("no Japanese gothic font found for '" + face +
-                             "' (install fonts-ipafont-gothic)");
-  return file;
-}
-
 }  // namespace
 
 TFontLibrary::TFontLibrary() {
@@ -84,7 +56,7 @@ TFontLibrary::~TFontLibrary() {
 
 const std::string& TFontLibrary::FileOf(const std::string& face) {
   auto it = files.find(face);
-  if (it == files.end()) it = files.emplace(face, MatchJapaneseFace(face)).first;
+  if (it == files.end()) it = files.emplace(face, JapaneseFontFile(face)).first;
   return it->second;
 }
 

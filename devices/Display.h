@@ -17,8 +17,8 @@ struct _TTF_Font;
 constexpr int SurfaceWidth = 650;
 constexpr int SurfaceHeight = 490;
 
-// Where the font faces come from: a face name is looked up through
-// fontconfig once, then opened per point size at 96 dots per inch.
+// Where the font faces come from: a face name is looked up once (see
+// devices/FontFile.h), then opened per point size at 96 dots per inch.
 class TFontLibrary {
  public:
   TFontLibrary();

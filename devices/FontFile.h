@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// The file of a face that can write Japanese, preferring the named face: the
+// title is in katakana and full-width letters. Throws std::runtime_error when
+// there is none.
+//
+// Built with fontconfig, the face is looked up among the system's fonts.
+// Without it (Windows, the browser), the game carries its own font: the file
+// named by ZEPHRA_FONT_FILE beside the program.
+std::string JapaneseFontFile(const std::string& face);
