@@ -13,7 +13,14 @@ foreach(size 16 32 48 64 128 256)
   install(FILES ${PACKAGING_DIR}/icons/${size}x${size}/zephra.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
-install(FILES ${PACKAGING_DIR}/zephra.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# Compressed as Debian keeps manual pages; man reads it either way.
+set(MAN_PAGE ${CMAKE_BINARY_DIR}/zephra.6.gz)
+add_custom_command(OUTPUT ${MAN_PAGE}
+  COMMAND gzip -9nc ${PACKAGING_DIR}/zephra.6 > ${MAN_PAGE}
+  DEPENDS ${PACKAGING_DIR}/zephra.6
+  VERBATIM)
+add_custom_target(man_page ALL DEPENDS ${MAN_PAGE})
+install(FILES ${MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zephra)

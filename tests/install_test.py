@@ -10,6 +10,7 @@ Run as root on a machine without a zephra package, it also installs the .deb,
 plays a replay with the installed program and removes the package again.
 """
 import fcntl
+import gzip
 import os
 import re
 import shutil
@@ -32,7 +33,7 @@ def run(*cmd, **kw):
 
 
 def expected_files():
-    files = {'usr/bin/zephra', 'usr/share/man/man6/zephra.6',
+    files = {'usr/bin/zephra', 'usr/share/man/man6/zephra.6.gz',
              'usr/share/applications/org.zephra.Zephra.desktop',
              'usr/share/metainfo/org.zephra.Zephra.metainfo.xml'}
     files |= {'usr/share/icons/hicolor/%dx%d/apps/zephra.png' % (s, s) for s in SIZES}
@@ -117,7 +118,7 @@ class InstalledTree(unittest.TestCase):
         run('appstreamcli', 'validate-tree', '--no-net', self.path('usr'))
 
     def test_man_page_lists_what_help_lists(self):
-        with open(self.path('usr/share/man/man6/zephra.6'), encoding='utf-8') as f:
+        with gzip.open(self.path('usr/share/man/man6/zephra.6.gz'), 'rt', encoding='utf-8') as f:
             documented = man_options(f.read())
         offered = help_options(os.path.join(BUILD, 'zephra'))
         self.assertIn(('--seed', 'N'), offered)     # the parsers still read what they should
