@@ -92,12 +92,17 @@ def write_png(path, w, h, pixels):
         for (r, g, b) in pixels[y * w:(y + 1) * w]:
             raw += bytes((r, g, b))
 
+    save_png(path, w, h, 2, raw)
+
+
+def save_png(path, w, h, colour_type, raw):
+    """raw: filtered scanlines (a filter byte, then 8-bit samples)."""
     def chunk(tag, data):
         return (struct.pack('>I', len(data)) + tag + data +
                 struct.pack('>I', zlib.crc32(tag + data) & 0xffffffff))
 
     png = b'\x89PNG\r\n\x1a\n'
-    png += chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0))
+    png += chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, colour_type, 0, 0, 0))
     png += chunk(b'IDAT', zlib.compress(bytes(raw), 9))
     png += chunk(b'IEND', b'')
     os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -13,13 +13,11 @@ Only the Python standard library is used; running it again gives
 byte-identical files.
 """
 import os
-import struct
 import sys
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_assets import (FLAME, PLAYER_BLUE, PLAYER_GREEN, Canvas, clamp,  # noqa: E402
-                         fill_ellipse, flame, poly_pixels, shot_blue, tone)
+                         fill_ellipse, flame, poly_pixels, save_png, shot_blue, tone)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.normpath(os.path.join(HERE, '..', 'packaging', 'icons'))
@@ -145,18 +143,7 @@ def write_png_rgba(path, size, cv, k):
         for x in range(size):
             c = cv.get(x // k, y // k)
             raw += bytes((0, 0, 0, 0)) if c is None else bytes((c[0], c[1], c[2], 255))
-
-    def chunk(tag, data):
-        return (struct.pack('>I', len(data)) + tag + data +
-                struct.pack('>I', zlib.crc32(tag + data) & 0xffffffff))
-
-    png = b'\x89PNG\r\n\x1a\n'
-    png += chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0))
-    png += chunk(b'IDAT', zlib.compress(bytes(raw), 9))
-    png += chunk(b'IEND', b'')
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, 'wb') as f:
-        f.write(png)
+    save_png(path, size, size, 6, raw)
 
 
 def main():
