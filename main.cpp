@@ -71,7 +71,7 @@ int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed) {
   if (o.Headless) {
     display = std::make_unique<TDXDraw>(fonts);
   } else {
-    auto w = std::make_unique<TSdlDisplay>(fonts, TForm1::Caption, TWindowOptions{o.Scale, o.Fullscreen});
+    auto w = std::make_unique<TSdlDisplay>(fonts, TForm1::Caption, TWindowOptions{o.Scale, o.Fullscreen, TForm1::FontName});
     w->AlwaysDraw = replay != nullptr;  // a replay draws even while minimised
     window = w.get();
     display = std::move(w);
@@ -92,7 +92,7 @@ int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed) {
   TReplayInput replayInput;
   TInputSource* source = nullptr;
   if (replay) source = &replayInput;
-  else if (window) source = (liveInput = std::make_unique<TSdlInput>(window->Window())).get();
+  else if (window) source = (liveInput = std::make_unique<TSdlInput>(*window)).get();
   TRecordedInput input(source);
 
   TraceFile trace;
@@ -135,8 +135,9 @@ int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed) {
     form.DXTimer1Timer(lag);
     if (recorder && drawable) recorder->Add(lag, input.Last());
   };
-  auto keyDown = [&](int key) { form.FormKeyDown(key); };
-  auto running = [&] { return !stop && !form.Terminated && (!window || PumpSdlEvents(*window, liveInput.get(), keyDown)); };
+  TWindowKeys keys;
+  keys.KeyDown = [&](int key) { form.FormKeyDown(key); };
+  auto running = [&] { return !stop && !form.Terminated && (!window || PumpSdlEvents(*window, liveInput.get(), keys)); };
 
   if (replay) {
     for (const TReplayRun& run : replay->Runs) {

@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <SDL_syswm.h>
+#include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -49,6 +53,105 @@ bool DrawsOnTheCpu(SDL_Renderer* renderer) {
          n.find("swrast") != std::string::npos;
 }
 
+// What the X server offers, read through the Xlib that SDL has loaded
+// already: whether the window manager keeps the fullscreen promise of the
+// EWMH, and whether GL could reach a graphics device at all (without DRI,
+// Mesa draws on the CPU, slower than SDL's own software renderer, and
+// finding that out by making a GL renderer costs a third of a second).
+struct TXServer {
+  bool ManagerFullscreen = true;
+  bool DirectRendering = true;
+};
+
+TXServer AskXServer(SDL_Window* window) {
+  TXServer x;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return x;
+  void* lib = SDL_LoadObject("libX11.so.6");
+  if (!lib) return x;
+  using InternAtom = Atom (*)(Display*, const char*, Bool);
+  using GetProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                              unsigned long*, unsigned char**);
+  using Free = int (*)(void*);
+  using RootOf = Window (*)(Display*);
+  using QueryExtension = Bool (*)(Display*, const char*, int*, int*, int*);
+  auto internAtom = reinterpret_cast<InternAtom>(SDL_LoadFunction(lib, "XInternAtom"));
+  auto getProperty = reinterpret_cast<GetProperty>(SDL_LoadFunction(lib, "XGetWindowProperty"));
+  auto xfree = reinterpret_cast<Free>(SDL_LoadFunction(lib, "XFree"));
+  auto rootOf = reinterpret_cast<RootOf>(SDL_LoadFunction(lib, "XDefaultRootWindow"));
+  auto queryExtension = reinterpret_cast<QueryExtension>(SDL_LoadFunction(lib, "XQueryExtension"));
+  if (internAtom && getProperty && xfree && rootOf && queryExtension) {
+    Display* d = info.info.x11.display;
+    auto windowProperty = [&](Window w, const char* name, std::vector<unsigned long>& out) {
+      out.clear();
+      const Atom atom = internAtom(d, name, True);
+      if (atom == None) return;
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, left = 0;
+      unsigned char* data = nullptr;
+      if (getProperty(d, w, atom, 0, 1024, False, AnyPropertyType, &type, &format, &count, &left, &data) ==
+              Success &&
+          data && format == 32) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        out.assign(values, values + count);
+      }
+      if (data) xfree(data);
+    };
+    // A manager that follows the EWMH names a window of its own on the
+    // root, which names itself again, and lists what it supports.
+    std::vector<unsigned long> check, again, supported;
+    windowProperty(rootOf(d), "_NET_SUPPORTING_WM_CHECK", check);
+    if (!check.empty()) windowProperty(check[0], "_NET_SUPPORTING_WM_CHECK", again);
+    windowProperty(rootOf(d), "_NET_SUPPORTED", supported);
+    const Atom fullscreen = internAtom(d, "_NET_WM_STATE_FULLSCREEN", True);
+    x.ManagerFullscreen = !check.empty() && again == check && fullscreen != None &&
+                          std::find(supported.begin(), supported.end(), fullscreen) != supported.end();
+    int op, event, error;
+    x.DirectRendering = queryExtension(d, "DRI3", &op, &event, &error) || queryExtension(d, "DRI2", &op, &event, &error);
+  }
+  SDL_UnloadObject(lib);
+#else
+  (void)window;
+#endif
+  return x;
+}
+
+// Without a sound card, ALSA writes eight lines of its own to stderr while
+// SDL looks for a device; one line of ours says what matters. SDL loads
+// ALSA itself, so its error handler is reached the same way.
+#if defined(__linux__)
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+void QuietSoundLibraries() {
+  SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_LOG_PRIORITY_CRITICAL);
+#if defined(__linux__)
+  static void* alsa = SDL_LoadObject("libasound.so.2");  // kept loaded: the handler must stay
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (alsa)
+    if (auto set = reinterpret_cast<SetHandler>(SDL_LoadFunction(alsa, "snd_lib_error_set_handler")))
+      set(SilentAlsaError);
+#endif
+}
+
+// The largest whole scale up to wanted at which the picture fits the
+// screen's usable area; at least 1.
+int FittingScale(int wanted) {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return wanted;
+  int s = wanted;
+  while (s > 1 && (SurfaceWidth * s > usable.w || SurfaceHeight * s > usable.h)) --s;
+  return s;
+}
+
+// The word shown over the playfield while the game is paused.
+constexpr const char* PauseWord = "PAUSE";
+constexpr int PauseWordPoints = 12;
+
 }  // namespace
 
 void StartSdlCore() {
@@ -68,49 +171,123 @@ std::uint64_t SdlTicks() { return SDL_GetTicks64(); }
 void SdlDelay(std::uint32_t ms) { SDL_Delay(ms); }
 
 TSdlDisplay::TSdlDisplay(TFontLibrary& fonts, const char* caption, const TWindowOptions& options)
-    : TDXDraw(fonts) {
+    : TDXDraw(fonts), fonts(fonts), caption(caption), face(options.Face) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
-  const int scale = options.Scale < 1 ? 1 : options.Scale;
-  const int w = SurfaceWidth * scale, h = SurfaceHeight * scale;
-  int x = 203, y = 481;
+  const int wanted = options.Scale < 1 ? 1 : options.Scale;
+  scale = FittingScale(wanted);
+  if (scale < wanted)
+    std::fprintf(stderr, "zephra: --scale %d does not fit the screen; showing the picture at scale %d\n", wanted,
+                 scale);
+  windowX = 203;
+  windowY = 481;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
-      (x + w > usable.x + usable.w || y + h > usable.y + usable.h)) {
-    x = SDL_WINDOWPOS_CENTERED;
-    y = SDL_WINDOWPOS_CENTERED;
+      (windowX + SurfaceWidth * scale > usable.x + usable.w || windowY + SurfaceHeight * scale > usable.y + usable.h)) {
+    windowX = SDL_WINDOWPOS_CENTERED;
+    windowY = SDL_WINDOWPOS_CENTERED;
   }
-  Uint32 flags = SDL_WINDOW_SHOWN;
-  if (options.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window = SDL_CreateWindow(caption, x, y, w, h, flags);
+  OpenWindow(false);
+  const TXServer x = AskXServer(window);
+  managerFullscreen = x.ManagerFullscreen;
+  softwareFirst = !x.DirectRendering;
+  if (options.Fullscreen && !managerFullscreen) {
+    CloseWindow();
+    OpenWindow(true);
+  } else {
+    if (options.Fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    fullscreen = options.Fullscreen;
+  }
+  Show();
+}
+
+void TSdlDisplay::OpenWindow(bool fill) {
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  int x = windowX, y = windowY, w = SurfaceWidth * scale, h = SurfaceHeight * scale;
+  if (fill) {
+    // A window of the screen's size that no manager moves or decorates.
+    SDL_Rect screen{0, 0, w, h};
+    SDL_GetDisplayBounds(0, &screen);
+    x = screen.x;
+    y = screen.y;
+    w = screen.w;
+    h = screen.h;
+    flags |= SDL_WINDOW_BORDERLESS;
+    SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
+  }
+  window = SDL_CreateWindow(caption.c_str(), x, y, w, h, flags);
+  SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "0");
   if (!window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
-  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (renderer && DrawsOnTheCpu(renderer)) {
-    SDL_DestroyRenderer(renderer);
-    renderer = nullptr;
+  fullscreen = fill;
+}
+
+void TSdlDisplay::Show() {
+  if (!softwareFirst) {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (renderer && DrawsOnTheCpu(renderer)) {
+      SDL_DestroyRenderer(renderer);
+      renderer = nullptr;
+      softwareFirst = true;
+    }
   }
   if (!renderer) {
     // Straight into the window's own pixels, without a GL layer between.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!renderer) throw std::runtime_error(std::string("cannot draw into the window: ") + SDL_GetError());
   SDL_RenderSetLogicalSize(renderer, SurfaceWidth, SurfaceHeight);
   SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   RecreateTexture();
   if (!texture) throw std::runtime_error(std::string("cannot create the window's picture: ") + SDL_GetError());
+  SDL_ShowWindow(window);
+  SDL_RaiseWindow(window);
+}
+
+void TSdlDisplay::CloseWindow() {
+  if (pauseText) SDL_DestroyTexture(pauseText);
+  if (texture) SDL_DestroyTexture(texture);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (window) SDL_DestroyWindow(window);
+  pauseText = nullptr;
+  texture = nullptr;
+  renderer = nullptr;
+  window = nullptr;
+}
+
+void TSdlDisplay::SetFullscreen(bool on) {
+  if (on == fullscreen) return;
+  if (managerFullscreen) {
+    SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    fullscreen = on;
+  } else {
+    // No manager to ask: the window is made anew, filling the screen or
+    // back where it was.
+    CloseWindow();
+    OpenWindow(on);
+    Show();
+  }
+  Repaint();
+}
+
+void TSdlDisplay::SetPaused(bool on) {
+  paused = on;
+  Repaint();
 }
 
 void TSdlDisplay::RecreateTexture() {
   if (texture) SDL_DestroyTexture(texture);
+  if (pauseText) SDL_DestroyTexture(pauseText);
+  pauseText = nullptr;
   texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, SurfaceWidth,
                               SurfaceHeight);
+  // Between two ticks the back surface holds the last picture flipped.
+  SDL_Surface* back = Surface().Handle();
+  if (texture) SDL_UpdateTexture(texture, nullptr, back->pixels, back->pitch);
 }
 
-TSdlDisplay::~TSdlDisplay() {
-  if (texture) SDL_DestroyTexture(texture);
-  if (renderer) SDL_DestroyRenderer(renderer);
-  if (window) SDL_DestroyWindow(window);
-}
+TSdlDisplay::~TSdlDisplay() { CloseWindow(); }
 
 bool TSdlDisplay::CanDraw() const {
   if (!texture) return false;  // lost with the graphics device
@@ -120,13 +297,41 @@ bool TSdlDisplay::CanDraw() const {
 void TSdlDisplay::HideCursor() { SDL_ShowCursor(SDL_DISABLE); }
 
 void TSdlDisplay::Present(SDL_Surface* surface) {
+  if (!texture) return;
   SDL_UpdateTexture(texture, nullptr, surface->pixels, surface->pitch);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-  SDL_RenderPresent(renderer);  // waits for the vertical blank
+  Repaint();
 }
 
-TSdlInput::TSdlInput(SDL_Window* window) : window(window) {
+void TSdlDisplay::Repaint() {
+  if (!texture) return;
+  // Only a picture that leaves a border needs the black around it.
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer, &w, &h);
+  if (w != SurfaceWidth * scale || h != SurfaceHeight * scale) SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  if (paused) {
+    if (!pauseText && !face.empty()) {
+      TTF_Font* font = fonts.Open(face, PauseWordPoints);
+      SDL_Surface* word = TTF_RenderUTF8_Shaded(font, PauseWord, SDL_Color{255, 255, 255, 255}, SDL_Color{0, 0, 0, 255});
+      if (word) {
+        pauseText = SDL_CreateTextureFromSurface(renderer, word);
+        SDL_FreeSurface(word);
+      }
+    }
+    if (pauseText) {
+      int tw = 0, th = 0;
+      SDL_QueryTexture(pauseText, nullptr, nullptr, &tw, &th);
+      // Centred on the playfield, on a black box a few pixels wider.
+      const SDL_Rect box{240 - tw / 2 - 6, 240 - th / 2 - 4, tw + 12, th + 8};
+      const SDL_Rect text{240 - tw / 2, 240 - th / 2, tw, th};
+      SDL_RenderFillRect(renderer, &box);
+      SDL_RenderCopy(renderer, pauseText, nullptr, &text);
+    }
+  }
+  SDL_RenderPresent(renderer);  // waits for the vertical blank where the renderer can
+}
+
+TSdlInput::TSdlInput(const TSdlDisplay& display) : display(display) {
   for (int s = 0; s < InputStateCount; ++s) {
     int n = 0;
     for (int k = 0; k < 3; ++k) {
@@ -210,14 +415,20 @@ TDXInputStates TSdlInput::JoystickStates() const {
 TDXInputStates TSdlInput::Poll() {
   TDXInputStates s;
   // Only the window in front reads its devices.
-  if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS)) return s;
+  if (!(SDL_GetWindowFlags(display.Window()) & SDL_WINDOW_INPUT_FOCUS)) return s;
   const Uint8* keys = SDL_GetKeyboardState(nullptr);
+  // Alt+Enter switches the window to fullscreen and back; its Enter
+  // repairs nothing.
+  const bool alt = keys[SDL_SCANCODE_LALT] || keys[SDL_SCANCODE_RALT];
   for (int st = 0; st < InputStateCount; ++st)
-    for (int k = 0; k < 3 && scancodes[st][k] != 0; ++k)
-      if (keys[scancodes[st][k]]) {
+    for (int k = 0; k < 3 && scancodes[st][k] != 0; ++k) {
+      const int code = scancodes[st][k];
+      if (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) continue;
+      if (keys[code]) {
         s.Include(static_cast<TDXInputState>(st));
         break;
       }
+    }
   if (joystick) {
     SDL_JoystickUpdate();
     s |= JoystickStates();
@@ -226,13 +437,20 @@ TDXInputStates TSdlInput::Poll() {
 }
 
 TSdlSound::TSdlSound() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  QuietSoundLibraries();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::fputs("zephra: no sound device: playing silent\n", stderr);
     return;
   }
   allocatedChannels = Mix_AllocateChannels(16);
   Initialized = true;
+}
+
+void TSdlSound::SetPaused(bool on) {
+  if (!Initialized) return;
+  if (on) Mix_Pause(-1);
+  else Mix_Resume(-1);
 }
 
 TSdlSound::~TSdlSound() {
@@ -266,14 +484,29 @@ void TSdlSound::StartVoice(TWaveCollectionItem& item) {
   Mix_PlayChannel(channel, v.chunk, 0);
 }
 
-bool PumpSdlEvents(TSdlDisplay& display, TSdlInput* input, const std::function<void(int)>& keyDown) {
+bool PumpSdlEvents(TSdlDisplay& display, TSdlInput* input, const TWindowKeys& keys) {
   SDL_Event e;
   bool open = true;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT: open = false; break;
-      case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_ESCAPE && keyDown) keyDown(27);
+      case SDL_KEYDOWN: {
+        const SDL_Keycode key = e.key.keysym.sym;
+        const bool alt = e.key.keysym.mod & KMOD_ALT;
+        if (key == SDLK_ESCAPE) {
+          if (keys.KeyDown) keys.KeyDown(27);
+        } else if (e.key.repeat) {
+          // A held key toggles once.
+        } else if (key == SDLK_p || key == SDLK_PAUSE) {
+          if (keys.TogglePause) keys.TogglePause();
+        } else if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
+          if (keys.ToggleFullscreen) keys.ToggleFullscreen();
+        }
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          display.Repaint();
         break;
       case SDL_RENDER_DEVICE_RESET:
         display.RecreateTexture();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "devices/Display.h"
@@ -22,8 +23,13 @@ struct Mix_Chunk;
 struct TWindowOptions {
   int Scale = 1;
   bool Fullscreen = false;
+  // The face of the word shown while paused.
+  std::string Face;
 };
 
+// The window around the game's picture. The picture is always shown at the
+// largest whole-number scale that fits the window, centred on black; the
+// game never learns how it is shown.
 class TSdlDisplay : public TDXDraw {
  public:
   // Throws std::runtime_error when no window can be opened.
@@ -38,20 +44,52 @@ class TSdlDisplay : public TDXDraw {
   // The graphics device was reset: its textures are gone.
   void RecreateTexture();
 
+  // The scale the window opened at: the one asked for, or less where the
+  // screen is too small for it.
+  int WindowScale() const { return scale; }
+  bool Fullscreen() const { return fullscreen; }
+  // Fills the screen, or goes back to the window as it was.
+  void SetFullscreen(bool on);
+  // While paused the last picture stays, with "PAUSE" over the playfield.
+  // The word is put on the window only: the back surface keeps the game's
+  // own picture.
+  void SetPaused(bool on);
+  bool Paused() const { return paused; }
+  // Shows the last picture again: the window was uncovered, resized or
+  // made anew.
+  void Repaint();
+
  protected:
   void Present(SDL_Surface* surface) override;
 
  private:
+  void OpenWindow(bool fullscreen);
+  void CloseWindow();
+  void Show();
+
+  TFontLibrary& fonts;
+  std::string caption;
+  std::string face;
+  int scale = 1;
+  int windowX = 0, windowY = 0;
+  bool fullscreen = false;
+  bool paused = false;
+  // How fullscreen is reached: through the window manager where it keeps
+  // that promise, else by a window of the screen's size that no manager
+  // places or decorates.
+  bool managerFullscreen = true;
+  bool softwareFirst = false;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  SDL_Texture* pauseText = nullptr;
 };
 
 // Keyboard by the key table, the first joystick (or game controller) with
 // its dead zone, nothing at all while the window is not in front.
 class TSdlInput : public TInputSource {
  public:
-  explicit TSdlInput(SDL_Window* window);
+  explicit TSdlInput(const TSdlDisplay& display);
   ~TSdlInput() override;
 
   TDXInputStates Poll() override;
@@ -65,7 +103,7 @@ class TSdlInput : public TInputSource {
   void CloseDevice();
   TDXInputStates JoystickStates() const;
 
-  SDL_Window* window;
+  const TSdlDisplay& display;
   int scancodes[InputStateCount][4];  // per state, 0 ends the list
   _SDL_Joystick* joystick = nullptr;
   _SDL_GameController* controller = nullptr;
@@ -73,9 +111,12 @@ class TSdlInput : public TInputSource {
 
 class TSdlSound : public TDXSound {
  public:
-  // Opens the device; Initialized stays false when there is none.
+  // Opens the device; Initialized stays false when there is none, and one
+  // line says so.
   TSdlSound();
   ~TSdlSound() override;
+  // Every voice stops where it is, and goes on from there.
+  void SetPaused(bool on);
 
  protected:
   void StartVoice(TWaveCollectionItem& item) override;
@@ -97,6 +138,15 @@ void StartSdlCore();
 std::uint64_t SdlTicks();
 void SdlDelay(std::uint32_t ms);
 
-// Handles the pending window events. keyDown receives the Windows key code
-// of Escape (27) when it is pressed. Returns false once the window closes.
-bool PumpSdlEvents(TSdlDisplay& display, TSdlInput* input, const std::function<void(int)>& keyDown);
+// What the window's keys ask of the program around the game.
+struct TWindowKeys {
+  // Receives the Windows key code of Escape (27) when it is pressed.
+  std::function<void(int)> KeyDown;
+  // P or the Pause key.
+  std::function<void()> TogglePause;
+  // F11 or Alt+Enter.
+  std::function<void()> ToggleFullscreen;
+};
+
+// Handles the pending window events. Returns false once the window closes.
+bool PumpSdlEvents(TSdlDisplay& display, TSdlInput* input, const TWindowKeys& keys);

@@ -582,10 +582,10 @@ class RealWindow(GameRun):
         if missing:
             raise unittest.SkipTest(f"{', '.join(missing)} not installed: no real-window test")
 
-    def start_x(self):
+    def start_x(self, screen="1280x1024"):
         # Xvfb picks a free display number itself and writes it to the pipe.
         read_end, write_end = os.pipe()
-        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen}x24",
                                    "-nolisten", "tcp"], pass_fds=(write_end,),
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -611,8 +611,12 @@ class RealWindow(GameRun):
         return p.stdout.decode()
 
     def test_window_caption_size_and_escape(self):
-        env = self.start_x()
-        for args, size in (([], (650, 490)), (["--scale", "2"], (1300, 980))):
+        # On a 1600 x 1200 screen scale 2 fits and 3 does not.
+        env = self.start_x("1600x1200")
+        cases = [([], (650, 490), ""), (["--scale", "2"], (1300, 980), ""),
+                 (["--scale", "3"], (1300, 980), "zephra: --scale 3 does not fit the screen; "
+                                                 "showing the picture at scale 2\n")]
+        for args, size, said in cases:
             with self.subTest(args=args):
                 game = subprocess.Popen([ZEPHRA, "--mute", *args], cwd=self.dir, env=dict(os.environ, **env),
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -630,6 +634,7 @@ class RealWindow(GameRun):
                                    env=dict(os.environ, **env), capture_output=True, timeout=RUN_TIMEOUT)
                     _, err = game.communicate(timeout=30)
                     self.assertEqual(game.returncode, 0, err.decode(errors="replace"))
+                    self.assertEqual(err.decode(errors="replace"), said)
                 finally:
                     if game.poll() is None:
                         game.kill()
@@ -734,7 +739,7 @@ class FaultTest(GameRun):
                 game, window = self.open_game(env, "--screenshot", "title.png")
                 self.wait_for_frames(game, 30)
                 err = self.quit_game(env, game, window)
-                self.assertEqual(err, "")
+                self.assertEqual(err, "zephra: no sound device: playing silent\n")
                 self.assertEqual({t["state"] for t in read_trace(self.path("trace.jsonl"))[1:]}, {0})
                 png = Png(self.path("title.png"))
                 self.assertEqual(png.pixel(50, 50), NAVY)
