@@ -1,0 +1,189 @@
+// The joystick and game-controller paths of the live input, driven by SDL's
+// virtual joysticks in a real X window (the tests run under Xvfb; without an
+// X display they are skipped). The window must be in front to read them.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "devices/Display.h"
+#include "devices/SdlBackend.h"
+
+namespace {
+
+// An axis position as a share of the way from the centre to one end.
+Sint16 AxisAt(double share) {
+  const double v = -0.5 + share * 32767.5;
+  return static_cast<Sint16>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+TDXInputStates States(std::initializer_list<TDXInputState> list) {
+  TDXInputStates s;
+  for (TDXInputState st : list) s.Include(st);
+  return s;
+}
+
+class GamepadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    StartSdlVideo();
+    window = std::make_unique<TSdlDisplay>(fonts, "Zephra", TWindowOptions{});
+    input = std::make_unique<TSdlInput>(*window);
+    Focus(window->Window());
+  }
+  void TearDown() override {
+    for (SDL_Joystick* j : handles) SDL_JoystickClose(j);
+    for (int i = SDL_NumJoysticks() - 1; i >= 0; --i)
+      if (SDL_JoystickIsVirtual(i)) SDL_JoystickDetachVirtual(i);
+    input.reset();
+    if (other) SDL_DestroyWindow(other);
+    window.reset();
+    SDL_Quit();
+  }
+
+  // Handles what the window has been sent, as the live loop does.
+  void Pump() { PumpSdlEvents(*window, input.get(), {}); }
+
+  // Gives w the keyboard focus and waits until the game's window knows
+  // whether it has it.
+  void Focus(SDL_Window* w) {
+    SDL_SetWindowInputFocus(w);
+    const bool front = w == window->Window();
+    for (int i = 0; i < 2000; ++i) {
+      Pump();
+      if (((SDL_GetWindowFlags(window->Window()) & SDL_WINDOW_INPUT_FOCUS) != 0) == front) return;
+      SDL_Delay(5);
+    }
+    FAIL() << "the focus did not move";
+  }
+
+  // Plugs in a virtual device: a game controller (mapped by SDL: A, B, ...,
+  // the d-pad, the left stick) or a plain joystick of two axes, a hat and
+  // four buttons. Returns the handle its values are set through.
+  SDL_Joystick* Plug(bool controller) {
+    SDL_VirtualJoystickDesc d;
+    SDL_zero(d);
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = controller ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
+    d.naxes = controller ? SDL_CONTROLLER_AXIS_MAX : 2;
+    d.nbuttons = controller ? SDL_CONTROLLER_BUTTON_MAX : 4;
+    d.nhats = controller ? 0 : 1;
+    d.name = controller ? "virtual controller" : "virtual stick";
+    const int index = SDL_JoystickAttachVirtualEx(&d);
+    EXPECT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* j = SDL_JoystickOpen(index);
+    EXPECT_NE(j, nullptr) << SDL_GetError();
+    handles.push_back(j);
+    Pump();
+    return j;
+  }
+  void Unplug(SDL_Joystick* j) {
+    const SDL_JoystickID id = SDL_JoystickInstanceID(j);
+    std::erase(handles, j);
+    SDL_JoystickClose(j);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+      if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    Pump();
+  }
+
+  TFontLibrary fonts;
+  std::unique_ptr<TSdlDisplay> window;
+  std::unique_ptr<TSdlInput> input;
+  std::vector<SDL_Joystick*> handles;
+  SDL_Window* other = nullptr;
+};
+
+TEST_F(GamepadTest, StickHasADeadZoneOfHalfItsTravel) {
+  for (bool controller : {false, true}) {
+    SCOPED_TRACE(controller ? "game controller" : "joystick");
+    SDL_Joystick* j = Plug(controller);
+    const int x = controller ? SDL_CONTROLLER_AXIS_LEFTX : 0;
+    const int y = controller ? SDL_CONTROLLER_AXIS_LEFTY : 1;
+    struct Case {
+      int axis;
+      double share;
+      TDXInputStates want;
+    };
+    const Case cases[] = {
+        {x, 0.0, {}},          {x, -0.4, {}},           {x, 0.4, {}},
+        {x, -0.5, {}},         {x, -0.6, States({isLeft})}, {x, 0.6, States({isRight})},
+        {x, -1.0, States({isLeft})}, {x, 1.0, States({isRight})}, {y, -0.4, {}},
+        {y, -0.6, States({isUp})}, {y, 0.6, States({isDown})},
+    };
+    for (const Case& c : cases) {
+      SDL_JoystickSetVirtualAxis(j, x, AxisAt(0));
+      SDL_JoystickSetVirtualAxis(j, y, AxisAt(0));
+      SDL_JoystickSetVirtualAxis(j, c.axis, AxisAt(c.share));
+      EXPECT_EQ(input->Poll(), c.want) << "axis " << c.axis << " at " << c.share;
+    }
+    Unplug(j);
+  }
+}
+
+TEST_F(GamepadTest, ButtonsOneAndTwoAndTheDpad) {
+  struct Case {
+    bool controller;
+    int button;
+    int hat;
+    TDXInputStates want;
+  };
+  const Case cases[] = {
+      {true, SDL_CONTROLLER_BUTTON_A, -1, States({isButton1})},
+      {true, SDL_CONTROLLER_BUTTON_B, -1, States({isButton2})},
+      {true, SDL_CONTROLLER_BUTTON_DPAD_UP, -1, States({isUp})},
+      {true, SDL_CONTROLLER_BUTTON_DPAD_DOWN, -1, States({isDown})},
+      {true, SDL_CONTROLLER_BUTTON_DPAD_LEFT, -1, States({isLeft})},
+      {true, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, -1, States({isRight})},
+      {false, 0, -1, States({isButton1})},
+      {false, 1, -1, States({isButton2})},
+      // A plain joystick's hat sets nothing.
+      {false, -1, SDL_HAT_LEFTUP, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.controller ? "controller" : "joystick") << " button " << c.button);
+    SDL_Joystick* j = Plug(c.controller);
+    EXPECT_EQ(input->Poll(), TDXInputStates());
+    if (c.button >= 0) SDL_JoystickSetVirtualButton(j, c.button, SDL_PRESSED);
+    if (c.hat >= 0) SDL_JoystickSetVirtualHat(j, 0, static_cast<Uint8>(c.hat));
+    EXPECT_EQ(input->Poll(), c.want);
+    Unplug(j);
+  }
+}
+
+TEST_F(GamepadTest, PluggedInDuringPlayPulledOutAndTheNextOneTaken) {
+  EXPECT_EQ(input->Poll(), TDXInputStates());  // keyboard alone, nothing held
+
+  SDL_Joystick* first = Plug(true);
+  SDL_JoystickSetVirtualButton(first, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+  EXPECT_EQ(input->Poll(), States({isButton1}));
+
+  Unplug(first);
+  EXPECT_EQ(input->Poll(), TDXInputStates());
+
+  SDL_Joystick* next = Plug(false);
+  SDL_JoystickSetVirtualButton(next, 1, SDL_PRESSED);
+  SDL_JoystickSetVirtualAxis(next, 0, AxisAt(-1.0));
+  EXPECT_EQ(input->Poll(), States({isLeft, isButton2}));
+}
+
+TEST_F(GamepadTest, NothingIsReadWhileTheWindowIsNotInFront) {
+  SDL_Joystick* j = Plug(true);
+  SDL_JoystickSetVirtualButton(j, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+  SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_LEFTX, AxisAt(1.0));
+  ASSERT_EQ(input->Poll(), States({isRight, isButton1}));
+
+  other = SDL_CreateWindow("other window", 0, 0, 200, 100, SDL_WINDOW_SHOWN);
+  ASSERT_NE(other, nullptr);
+  Focus(other);
+  EXPECT_EQ(input->Poll(), TDXInputStates());
+
+  Focus(window->Window());
+  EXPECT_EQ(input->Poll(), States({isRight, isButton1}));
+}
+
+}  // namespace
