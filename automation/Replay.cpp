@@ -150,3 +150,15 @@ void TReplayRecorder::Save(const std::string& path) const {
     throw std::runtime_error(path + ": cannot be written");
   }
 }
+
+std::optional<std::uint64_t> TReplayClock::Next(std::uint64_t) {
+  while (run < replay.Runs.size() && taken >= replay.Runs[run].Count) {
+    ++run;
+    taken = 0;
+  }
+  if (run == replay.Runs.size()) return std::nullopt;
+  const TReplayRun& r = replay.Runs[run];
+  input.Current = r.States;
+  ++taken;
+  return now += static_cast<std::uint64_t>(r.Lag);
+}

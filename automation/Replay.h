@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/Clock.h"
 #include "devices/Input.h"
 
 struct TReplayRun {
@@ -57,4 +58,33 @@ class TReplayInput : public TInputSource {
  public:
   TDXInputStates Current;
   TDXInputStates Poll() override { return Current; }
+};
+
+// Keeps the last states the game polled, so that a recorded tick carries
+// what the game saw.
+class TRecordedInput : public TInputSource {
+ public:
+  explicit TRecordedInput(TInputSource* inner) : inner(inner) {}
+  TDXInputStates Poll() override { return last = inner ? inner->Poll() : TDXInputStates(); }
+  TDXInputStates Last() const { return last; }
+
+ private:
+  TInputSource* inner;
+  TDXInputStates last;
+};
+
+// The clock of a replay: its recorded ticks one by one from 0, each with
+// its held states put on input. It runs out at the replay's end.
+class TReplayClock : public TClockSource {
+ public:
+  TReplayClock(const TReplay& replay, TReplayInput& input) : replay(replay), input(input) {}
+  std::uint64_t Start() override { return now = 0; }
+  std::optional<std::uint64_t> Next(std::uint64_t due) override;
+
+ private:
+  const TReplay& replay;
+  TReplayInput& input;
+  std::uint64_t now = 0;
+  std::size_t run = 0;        // the run the next tick comes from
+  std::uint64_t taken = 0;    // ticks of it already given
 };

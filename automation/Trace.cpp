@@ -1,6 +1,7 @@
 #include "automation/Trace.h"
 
 #include <map>
+#include <stdexcept>
 
 #include "automation/Json.h"
 #include "background/U_Back.h"
@@ -179,8 +180,26 @@ std::string TraceLine(const TForm1& form, std::uint64_t frame, const std::vector
   return out;
 }
 
+TTraceFile::TTraceFile(const std::string& path) {
+  if (path.empty()) return;
+  if (path == "-") {
+    f = stdout;
+    return;
+  }
+  f = std::fopen(path.c_str(), "wb");
+  if (!f) throw std::runtime_error(path + ": cannot be written");
+  own = true;
+}
+
+TTraceFile::~TTraceFile() {
+  if (own) std::fclose(f);
+  else if (f) std::fflush(f);
+}
+
 void TTraceWriter::WriteFrame(const TForm1& form, std::uint64_t frame, const std::vector<std::string>& sounds) {
+  if (!out) return;
   line = TraceLine(form, frame, sounds, withSprites);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), out);
+  if (FlushEachFrame) std::fflush(out);
 }

@@ -4,49 +4,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "automation/Replay.h"
-#include "devices/Display.h"
-#include "devices/Sound.h"
+#include "automation/HeadlessGame.h"
 #include "enemies/U_Ene.h"
 #include "player/U_Player.h"
 #include "shell/UnitForm.h"
 
-// A headless game: memory surface, sound recorder, input from the caller.
-struct HeadlessGame {
-  TFontLibrary fonts;
-  TDXDraw display{fonts};
-  TDXSound sound;
-  TReplayInput input;
-  std::unique_ptr<TForm1> form;
-  std::uint64_t now = 0;
-
-  explicit HeadlessGame(std::uint32_t seed) {
-    sound.Initialized = true;
-    form = std::make_unique<TForm1>(TFormDevices{&display, &input, &sound});
-    Form1 = form.get();
-    form->FormCreate(seed, 0);
-  }
-  ~HeadlessGame() {
-    form.reset();
-    Form1 = nullptr;
-  }
-  HeadlessGame(const HeadlessGame&) = delete;
-  HeadlessGame& operator=(const HeadlessGame&) = delete;
-
-  // One tick of 16 ms: one game frame.
-  void Tick(TDXInputStates states) {
-    input.Current = states;
-    now += 16;
-    form->DXTimer1.Idle(now);
-    sound.TakeStarted();
-  }
-  // From the title into play.
-  void Start() {
-    TDXInputStates fire;
-    fire.Include(isButton1);
-    Tick({});
-    Tick(fire);
-  }
+// The headless game started with a seed, on the title's way in.
+struct HeadlessGame : THeadlessGame {
+  explicit HeadlessGame(std::uint32_t seed) { form->FormCreate(seed, 0); }
 };
 
 inline bool IsBoss(const TSprite* s) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/TestScene.h"
+#include "automation/HeadlessGame.h"
 
 // Prints what broke with the input's detail, and stops the run there.
 [[noreturn]] inline void Fail(const char* what, const std::string& detail) {
@@ -17,8 +17,8 @@
 }
 
 // The scene is costly to build, so every input reuses the first one.
-inline TestScene& Scene() {
-  static TestScene scene;
+inline THeadlessGame& Scene() {
+  static THeadlessGame scene;
   return scene;
 }
 

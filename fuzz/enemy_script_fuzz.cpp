@@ -18,7 +18,7 @@
 #include "fuzz/FuzzTarget.h"
 #include "player/U_Player.h"
 #include "sprites/U_Sub.h"
-#include "tests/TestScene.h"
+#include "automation/HeadlessGame.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& line : script) CheckFields(line);
   if (!script.empty() && !ScriptRepeatsWithWait(script)) return -1;
 
-  TestScene& scene = Scene();
+  THeadlessGame& scene = Scene();
   TSpriteEngine& root = scene.NewEngine();
   Score = 0;
   PlayerX = PlayerY = 0;

@@ -12,7 +12,7 @@
 #include "background/U_Back.h"
 #include "fuzz/FuzzTarget.h"
 #include "player/U_Player.h"
-#include "tests/TestScene.h"
+#include "automation/HeadlessGame.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr int MostSprites = 300;
 
 // The game as a new game finds it: ship, background base, interpreter at
 // line 0.
-void StartGame(TestScene& scene) {
+void StartGame(THeadlessGame& scene) {
   TForm1& form = *scene.form;
   TSpriteEngine& root = scene.NewEngine();
   form.BackSprite = new TBackBaseSprite(&root);
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  TestScene& scene = Scene();
+  THeadlessGame& scene = Scene();
   TForm1& form = *scene.form;
   form.Fscene = std::move(script);
   StartGame(scene);

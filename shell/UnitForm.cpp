@@ -51,10 +51,18 @@ TForm1::TForm1(const TFormDevices& devices) : DXDraw1(devices.Display), DXSound1
   LoadWaveList1(DXWaveList1);
   LoadImageList2(DXImageList2);
   DXWaveList1.Items.DXSound = DXSound1;
-  DXTimer1.OnTimer = [this](int lag) { DXTimer1Timer(lag); };
+  DXTimer1.OnTimer = [this](int lag) {
+    const bool drawable = DXDraw1->CanDraw();
+    DXTimer1Timer(lag);
+    if (OnTick) OnTick(lag, drawable);
+  };
+  Form1 = this;
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+  FormDestroy();
+  if (Form1 == this) Form1 = nullptr;
+}
 
 void TForm1::FormCreate(std::uint32_t seed, std::uint64_t nowMs) {
   RandomGenerator.SetSeed(seed);

@@ -34,7 +34,8 @@ class TForm1 {
   // The face the title copies onto the canvas, 12 pixels high, white.
   static constexpr const char* FontName = "ＭＳ ゴシック";
 
-  // Loads the form: the devices are linked and the lists filled.
+  // Loads the form: the devices are linked and the lists filled. The form
+  // is Form1 from here until it is destroyed.
   explicit TForm1(const TFormDevices& devices);
   ~TForm1();
   TForm1(const TForm1&) = delete;
@@ -79,6 +80,9 @@ class TForm1 {
   int MoveCount = 0;
   int PacedFTimer = 0;
   std::function<void()> OnGameFrame;
+  // Runs after every tick of the timer with its lag, and whether the display
+  // could take it (read before the frame handler ran): what a recorder keeps.
+  std::function<void(int LagCount, bool Drawable)> OnTick;
 
   // Runs one stage-script step: lines while FTime is 0 or less, or the wait.
   void StageStep();

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "TestScene.h"
+#include "automation/HeadlessGame.h"
 #include "assets/Assets.h"
 
 namespace {
@@ -22,7 +22,7 @@ class AssetsTest : public ::testing::Test {
   TPictureCollection& Images2() { return scene.form->DXImageList2.Items; }
   TWaveCollection& Waves() { return scene.form->DXWaveList1.Items; }
 
-  TestScene scene;
+  THeadlessGame scene;
 };
 
 // Reads a picture's pixels as 0x00RRGGBB. A keyed picture may be held run-length

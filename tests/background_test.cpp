@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "TestScene.h"
+#include "automation/HeadlessGame.h"
 #include "background/U_Back.h"
 #include "devices/Random.h"
 #include "shell/UnitForm.h"
@@ -32,7 +32,7 @@ class BackgroundTest : public ::testing::Test {
     return std::find(c.begin(), c.end(), s) != c.end();
   }
 
-  TestScene scene;
+  THeadlessGame scene;
   TBackBaseSprite* base = nullptr;
 };
 
@@ -128,7 +128,7 @@ class PlayBackgroundTest : public ::testing::Test {
     return -1;
   }
 
-  TestScene scene;
+  THeadlessGame scene;
 };
 
 TEST_F(PlayBackgroundTest, StripsEnterEveryNinetySixFramesAndAlwaysMeet) {

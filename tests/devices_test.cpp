@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TestScene.h"
+#include "automation/HeadlessGame.h"
 #include "devices/Display.h"
 #include "devices/Input.h"
 #include "devices/Random.h"
@@ -290,7 +290,7 @@ class CountingSound : public TDXSound {
 };
 
 TEST(Sound, PlaysOnlyWhileInitialisedAndNotesWhatStarted) {
-  TestScene scene;
+  THeadlessGame scene;
   CountingSound sound;
   scene.form->DXWaveList1.Items.DXSound = &sound;
   auto& shot = scene.form->DXWaveList1.Items.Find("弾");
@@ -310,7 +310,7 @@ TEST(Sound, PlaysOnlyWhileInitialisedAndNotesWhatStarted) {
 }
 
 TEST(Sound, TheGamePlaysByNameThroughTheFormsDevice) {
-  TestScene scene;
+  THeadlessGame scene;
   PlayWave("PowerUp");
   PlayWave("Pin");
   EXPECT_EQ(scene.Sounds(), (std::vector<std::string>{"PowerUp", "Pin"}));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TestScene.h"
+#include "automation/HeadlessGame.h"
 #include "enemies/U_Ene.h"
 #include "player/U_Player.h"
 
@@ -64,7 +64,7 @@ class EnemyTest : public ::testing::Test {
 
   TPictureCollectionItem* Picture(const char* name) { return &scene.form->DXImageList1.Items.Find(name); }
 
-  TestScene scene;
+  THeadlessGame scene;
 };
 
 // ---- The base and its command script ----

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "automation/Replay.h"
+#include "automation/HeadlessGame.h"
 #include "devices/Display.h"
 #include "devices/SdlBackend.h"
 #include "devices/Sound.h"
@@ -20,23 +20,23 @@ class HiddenWindowTest : public ::testing::Test {
   HiddenWindowTest() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     StartSdlVideo();
-    display = std::make_unique<TSdlDisplay>(fonts, TForm1::Caption, TWindowOptions{});
-    sound.Initialized = true;
-    form = std::make_unique<TForm1>(TFormDevices{display.get(), &input, &sound});
-    Form1 = form.get();
+    game = std::make_unique<THeadlessGame>([this](TFontLibrary& fonts) {
+      auto d = std::make_unique<TSdlDisplay>(fonts, TForm1::Caption, TWindowOptions{});
+      display = d.get();
+      return d;
+    });
+    form = game->form.get();
     form->OnGameFrame = [this] { ++frames; };
     form->FormCreate(7, 0);
   }
   ~HiddenWindowTest() override {
-    form.reset();
-    Form1 = nullptr;
-    display.reset();
+    game.reset();
     SDL_Quit();
   }
 
   void Tick(int lag, bool button1 = false) {
-    input.Current = {};
-    if (button1) input.Current.Include(isButton1);
+    game->input.Current = {};
+    if (button1) game->input.Current.Include(isButton1);
     form->DXTimer1Timer(lag);
   }
   void StartPlaying() {
@@ -47,11 +47,9 @@ class HiddenWindowTest : public ::testing::Test {
     ASSERT_EQ(frames, 3);
   }
 
-  TFontLibrary fonts;
-  std::unique_ptr<TSdlDisplay> display;
-  TDXSound sound;
-  TReplayInput input;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<THeadlessGame> game;
+  TSdlDisplay* display = nullptr;
+  TForm1* form = nullptr;
   int frames = 0;
 };
 

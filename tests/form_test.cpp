@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/Replay.h"
+#include "automation/HeadlessGame.h"
 #include "background/U_Back.h"
 #include "devices/Display.h"
 #include "devices/Sound.h"
@@ -41,15 +41,8 @@ class TWatched : public TSprite {
 class FormTest : public ::testing::Test {
  protected:
   FormTest() {
-    sound.Initialized = true;
-    form = std::make_unique<TForm1>(TFormDevices{&display, &input, &sound});
-    Form1 = form.get();
     form->OnGameFrame = [this] { ++frames; };
     form->FormCreate(12345, 0);
-  }
-  ~FormTest() override {
-    form.reset();
-    Form1 = nullptr;
   }
 
   void Tick(int lag, bool button1 = false) {
@@ -77,11 +70,11 @@ class FormTest : public ::testing::Test {
     return v;
   }
 
-  TFontLibrary fonts;
-  TTestDraw display{fonts};
-  TDXSound sound;
-  TReplayInput input;
-  std::unique_ptr<TForm1> form;
+  THeadlessGame game{[](TFontLibrary& fonts) { return std::make_unique<TTestDraw>(fonts); }};
+  TTestDraw& display = static_cast<TTestDraw&>(game.display);
+  TDXSound& sound = game.sound;
+  TReplayInput& input = game.input;
+  std::unique_ptr<TForm1>& form = game.form;
   int frames = 0;
 };
 

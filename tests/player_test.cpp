@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TestScene.h"
+#include "automation/HeadlessGame.h"
 #include "enemies/U_Ene.h"
 #include "player/U_Player.h"
 
@@ -69,7 +69,7 @@ class PlayerTest : public ::testing::Test {
     for (TDXInputState s : states) scene.input.Current.Include(s);
   }
 
-  TestScene scene;
+  THeadlessGame scene;
 };
 
 // ---- The ship ----

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "TestScene.h"
+#include "automation/HeadlessGame.h"
 #include "sprites/U_Sprite.h"
 
 namespace {
@@ -92,7 +92,7 @@ class SpriteEngineTest : public ::testing::Test {
  protected:
   void SetUp() override { TProbe::Destroyed = 0; }
   std::vector<std::string> log;  // outlives the sprites that write to it
-  TestScene scene;
+  THeadlessGame scene;
   TSpriteEngine& root = scene.NewEngine();
 };
 

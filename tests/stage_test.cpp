@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "TestScene.h"
+#include "automation/HeadlessGame.h"
 #include "devices/Random.h"
 #include "enemies/U_Ene.h"
 #include "shell/UnitForm.h"
@@ -54,7 +54,7 @@ class StageTest : public ::testing::Test {
     return at;
   }
 
-  TestScene scene;
+  THeadlessGame scene;
 };
 
 TEST_F(StageTest, EachWordPlacesItsClassAtTheGivenOrDefaultPosition) {
@@ -362,7 +362,7 @@ TEST(StageContent, ColumnsAreWrittenAsPlainNumbers) {
 }
 
 TEST(StageContent, StartUpBuildsTheStageFromItsSeed) {
-  TestScene scene;
+  THeadlessGame scene;
   scene.form->FormCreate(555, 0);
   EXPECT_EQ(GameState, gsReset);
   EXPECT_EQ(scene.form->Fscene, StageFor(555));
