@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Zephra needs and that are missing.
 #   tools/deps.sh play   what building and playing needs
-#   tools/deps.sh test   that, and what the tests need
+#   tools/deps.sh test   that, and what the tests need (both packages' too)
 #   tools/deps.sh package  what building needs, and what making the .deb needs
+#   tools/deps.sh windows  what building the Windows package needs
 set -euo pipefail
 
 play=(g++ cmake make pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
@@ -18,9 +19,15 @@ test=(libgtest-dev python3 xvfb xauth x11-utils xdotool twm xfonts-base xfonts-7
 # its menu entry and metainfo.
 package=(dpkg-dev)
 
+# The Windows package (tools/package.sh windows): MinGW-w64, Debian's source
+# packages unpacked, zip; checked under Wine.
+windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev zip unzip
+         wine wine64)
+
 want=("${play[@]}")
-[ "${1:-play}" = test ] && want+=("${test[@]}" "${package[@]}" appstream desktop-file-utils)
+[ "${1:-play}" = test ] && want+=("${test[@]}" "${package[@]}" appstream desktop-file-utils "${windows[@]}")
 [ "${1:-play}" = package ] && want+=("${package[@]}")
+[ "${1:-play}" = windows ] && want+=("${windows[@]}")
 
 missing=()
 for p in "${want[@]}"; do

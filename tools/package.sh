@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes the packages that players install, into dist/.
 #   tools/package.sh linux   dist/zephra_VERSION_ARCH.deb, a Debian package
+#   tools/package.sh windows dist/zephra-VERSION-windows-x86_64.zip, cross-built
+#                            with MinGW-w64 (tools/package-windows.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-}" in
@@ -13,8 +15,11 @@ case "${1:-}" in
     rm -rf dist/_CPack_Packages
     ls dist/*.deb
     ;;
+  windows)
+    bash tools/package-windows.sh
+    ;;
   *)
-    echo "usage: tools/package.sh linux" >&2
+    echo "usage: tools/package.sh linux|windows" >&2
     exit 2
     ;;
 esac

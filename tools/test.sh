@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Builds Zephra with its tests and runs every test: a few seconds of each
 # fuzzer on its corpus, the short soak under the sanitizers, then the unit
-# and end-to-end tests.
+# and end-to-end tests and the Windows package under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHRA_TESTS=ON >/dev/null
+# The Windows package, checked under Wine against this build by the tests
+# (its libraries are cross-built once per machine and cached; ZEPHRA_WINDOWS=0
+# leaves it out).
+zip=""
+[ "${ZEPHRA_WINDOWS:-1}" != 0 ] && zip=$PWD/$(bash tools/package.sh windows)
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHRA_TESTS=ON -DZEPHRA_WINDOWS_ZIP="$zip" >/dev/null
 cmake --build build-test -j "$(nproc)"
 bash tools/fuzz.sh "$PWD/build-fuzz"
 bash tools/soak.sh "$PWD/build-asan"
