@@ -6,8 +6,10 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -116,6 +118,33 @@ TDirectDrawSurface::~TDirectDrawSurface() {
 }
 
 void TDirectDrawSurface::Fill(TColor c) { FillPixels(surface, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, c); }
+
+// Band by band between the rectangles' top and bottom edges; within a band,
+// the gaps between the rectangles that span all of it.
+void TDirectDrawSurface::FillOutside(TColor c, std::span<const TRect> kept) {
+  std::vector<int> edges{0, SurfaceHeight};
+  for (const TRect& r : kept) {
+    if (r.Right <= r.Left || r.Bottom <= r.Top) continue;
+    edges.push_back(std::clamp(r.Top, 0, SurfaceHeight));
+    edges.push_back(std::clamp(r.Bottom, 0, SurfaceHeight));
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::vector<std::pair<int, int>> spans;
+  for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+    const int top = edges[i], bottom = edges[i + 1];
+    spans.clear();
+    for (const TRect& r : kept)
+      if (r.Left < r.Right && r.Top <= top && bottom <= r.Bottom) spans.emplace_back(r.Left, r.Right);
+    std::sort(spans.begin(), spans.end());
+    int x = 0;
+    for (const auto& [left, right] : spans) {
+      if (left > x) FillPixels(surface, SDL_Rect{x, top, left - x, bottom - top}, c);
+      x = std::max(x, right);
+    }
+    if (x < SurfaceWidth) FillPixels(surface, SDL_Rect{x, top, SurfaceWidth - x, bottom - top}, c);
+  }
+}
 
 TColor TDirectDrawSurface::Pixel(int x, int y) const {
   const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;

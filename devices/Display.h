@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -89,6 +90,10 @@ class TDirectDrawSurface {
   int Height() const { return SurfaceHeight; }
   TRect ClientRect() const { return {0, 0, SurfaceWidth, SurfaceHeight}; }
   void Fill(TColor c);
+  // Fills everything outside the given rectangles (right and bottom edges
+  // left out of each, as FillRect takes them): the frame's clear, left off
+  // where something opaque will be drawn anyway.
+  void FillOutside(TColor c, std::span<const TRect> kept);
   TCanvas& Canvas() { return *canvas; }
   SDL_Surface* Handle() const { return surface; }
   // 0x00RRGGBB at (x, y), for tests and screenshots.

@@ -99,12 +99,16 @@ void TForm1::DXTimer1Timer(int LagCount) {
     ++MoveCount;
   }
   PacedFTimer = FTimer;
-  DXDraw1->Surface().Fill(clBlack);
+  // Each frame starts on black: the title and play frames leave out what
+  // they are about to cover with something opaque.
   switch (GameState) {
     case gsPlay: PlayFrame(); break;
     case gsTitle: TitleFrame(); break;
-    case gsReset: ResetFrame(); break;
-    default: break;
+    case gsReset:
+      DXDraw1->Surface().Fill(clBlack);
+      ResetFrame();
+      break;
+    default: DXDraw1->Surface().Fill(clBlack); break;
   }
   if (OnGameFrame) OnGameFrame();
 }
@@ -185,16 +189,30 @@ void TForm1::PlayFrame() {
   ++haicount;
   MyEngine->Move(MoveCount);
   MyEngine->Dead();
+  ClearUnderPlay();
   MyEngine->Draw();
   DrawSidePanel();
   DXDraw1->Surface().Canvas().Release();
   DXDraw1->Flip();
 }
 
+// Where the sprites have settled for the frame: the city strips are opaque
+// and, with the side panel, cover all but a narrow border.
+void TForm1::ClearUnderPlay() {
+  std::vector<TRect> opaque{PanelRect};
+  if (MyEngine->Engine->Visible && BackSprite->Visible)
+    for (TSprite* s : BackSprite->ChildList())
+      if (auto* strip = dynamic_cast<TImageSprite*>(s)) {
+        const TRect r = strip->OpaqueRect();
+        if (r.Left < r.Right) opaque.push_back(r);
+      }
+  DXDraw1->Surface().FillOutside(clBlack, opaque);
+}
+
 void TForm1::DrawSidePanel() {
   TCanvas& c = DXDraw1->Surface().Canvas();
   c.Brush.Color = clNavy;
-  c.FillRect({480, 0, 639, 479});
+  c.FillRect(PanelRect);
   c.Brush.Color = clRed;
   c.FillRect({482, 200, 631, 240});
   if (Player && Player->Life() > 0) {
@@ -213,10 +231,13 @@ void TForm1::DrawSidePanel() {
 }
 
 void TForm1::TitleFrame() {
+  constexpr TRect box{40, 40, 600, 440};
+  const TRect opaque[] = {box};
+  DXDraw1->Surface().FillOutside(clBlack, opaque);
   DXInput1.Update();
   TCanvas& c = DXDraw1->Surface().Canvas();
   c.Brush.Color = clNavy;
-  c.FillRect({40, 40, 600, 440});
+  c.FillRect(box);
   c.Brush.Color = clNavy;
   c.Font.Name = FontName;
   c.Font.Size = FormFontPoints;

@@ -92,7 +92,10 @@ class TForm1 {
   void TitleFrame();
   void PlayFrame();
   void ResetFrame();
+  void ClearUnderPlay();
   void DrawSidePanel();
+
+  static constexpr TRect PanelRect{480, 0, 639, 479};
 };
 
 // The globals of the form's unit, read and written only on the game thread.

@@ -239,9 +239,18 @@ bool TImageSprite::CanCollide(TSprite* Sprite) {
 
 void TImageSprite::DrawSelf() {
   if (!image || !Engine || !Engine->Surface) return;
-  const int k = Trunc(AnimPos) + AnimStart;
+  const int k = Pattern();
   if (k < 0 || k >= image->PatternCount()) return;
   image->Draw(Engine->Surface->Surface(), Round(WorldX()), Round(WorldY()), k);
+}
+
+TRect TImageSprite::OpaqueRect() const {
+  if (!Visible || !image || image->Transparent || !Engine || !Engine->Surface || !Engine->Surface->Initialized)
+    return {};
+  const int k = Pattern();
+  if (k < 0 || k >= image->PatternCount()) return {};
+  const int x = Round(WorldX()), y = Round(WorldY());
+  return {x, y, FarEdge(x, image->Width()), FarEdge(y, image->Height())};
 }
 
 TSpriteEngine::~TSpriteEngine() {

@@ -111,8 +111,13 @@ class TImageSprite : public TSprite {
   void ReAnimate(int MoveCount) override;
   bool CanCollide(TSprite* Sprite) override;
   void DrawSelf() override;
+  // What DrawSelf will cover when its picture has no transparent colour and
+  // the sprite is drawn at all (its parents visible too, which the caller
+  // knows); an empty rectangle otherwise.
+  TRect OpaqueRect() const;
 
  private:
+  int Pattern() const { return Trunc(AnimPos) + AnimStart; }
   TPictureCollectionItem* image = nullptr;
 };
 

@@ -236,6 +236,34 @@ TEST_F(CanvasTest, FillRectLeavesOutTheRightAndBottomEdges) {
   EXPECT_EQ(Count({0, 0, 3, 2}, grey), 6);
 }
 
+// Every pixel outside the kept rectangles takes the colour, every pixel
+// inside keeps what it had: overlapping, touching, empty and off-surface
+// rectangles, and a colour that is not a grey.
+TEST_F(CanvasTest, FillOutsideLeavesExactlyTheKeptRectangles) {
+  const std::vector<std::vector<TRect>> cases = {
+      {},
+      {{0, 0, SurfaceWidth, SurfaceHeight}},
+      {{480, 0, 639, 479}, {0, -17, 480, 79}, {0, 79, 480, 176}, {0, 176, 480, 272}, {0, 272, 480, 369},
+       {0, 369, 480, 466}, {0, 466, 480, 563}},
+      {{10, 10, 50, 50}, {30, 30, 90, 60}, {90, 30, 120, 60}, {5, 5, 5, 40}, {70, 70, 60, 80}},
+      {{-30, 400, 20, 600}, {600, -10, 700, 20}, {700, 100, 800, 200}},
+  };
+  for (const TColor c : {clBlack, clRed}) {
+    for (const auto& kept : cases) {
+      surface.Fill(Sentinel);
+      surface.FillOutside(c, kept);
+      int wrong = 0;
+      for (int y = 0; y < SurfaceHeight; ++y)
+        for (int x = 0; x < SurfaceWidth; ++x) {
+          bool inside = false;
+          for (const TRect& r : kept) inside |= r.Left <= x && x < r.Right && r.Top <= y && y < r.Bottom;
+          wrong += surface.Pixel(x, y) != (inside ? Sentinel : c);
+        }
+      EXPECT_EQ(wrong, 0) << kept.size() << " rectangles, colour " << c;
+    }
+  }
+}
+
 TEST_F(CanvasTest, TextOutWritesOnAnOpaqueBoxOfTheBrushColour) {
   const std::string text = "Score 12345";
   canvas.TextOut(50, 60, text);

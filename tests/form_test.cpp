@@ -238,6 +238,42 @@ TEST_F(FormTest, TitleScreenPixels) {
   EXPECT_EQ(CountColour({40, 330, 600, 355}, clNavy), 560 * 25);
 }
 
+// The frame's black fill is left out where something opaque is drawn, so a
+// colour left on the back surface must never outlive a frame: not on the
+// title, not in play, nor where a city strip is hidden or the whole
+// background is.
+TEST_F(FormTest, NoPixelOfThePreviousPictureOutlivesAFrame) {
+  constexpr TColor Stale = RGBColor(0x12, 0x34, 0x56);
+  const auto staleLeft = [&] { return CountColour({0, 0, SurfaceWidth, SurfaceHeight}, Stale); };
+  Tick(16);
+  display.Surface().Fill(Stale);
+  Tick(16);
+  EXPECT_EQ(staleLeft(), 0) << "title";
+  Tick(16, true);
+  ASSERT_EQ(GameState, gsPlay);
+  for (int i = 0; i < 120; ++i) Tick(16);
+  display.Surface().Fill(Stale);
+  Tick(16);
+  EXPECT_EQ(staleLeft(), 0) << "play";
+
+  TSprite* strip = nullptr;
+  for (TSprite* s : form->BackSprite->ChildList())
+    if (dynamic_cast<TBackImg*>(s) && s->Y <= 200 && 200 < s->Y + s->Height) strip = s;
+  ASSERT_NE(strip, nullptr);
+  strip->Visible = false;
+  display.Surface().Fill(Stale);
+  Tick(16);
+  EXPECT_EQ(staleLeft(), 0) << "a strip hidden";
+  EXPECT_EQ(Px(5, 200), clBlack);
+
+  strip->Visible = true;
+  form->BackSprite->Visible = false;
+  display.Surface().Fill(Stale);
+  Tick(16);
+  EXPECT_EQ(staleLeft(), 0) << "the background hidden";
+  EXPECT_GT(CountColour({0, 0, 480, 480}, clBlack), 480 * 400);
+}
+
 TEST_F(FormTest, SidePanelShowsLifeAsFifteenPixelsAPoint) {
   // The green runs from column 482 to 481 + 15 x (whole points of life),
   // right edge excluded: at 10 it covers the red exactly.
