@@ -1,6 +1,6 @@
 #include "background/U_Back.h"
 
-#include "shell/UnitForm.h"
+#include "sprites/GameContext.h"
 
 TBackBaseSprite::TBackBaseSprite(TSprite* AParent) : TImageSprite(AParent) {
   X = 0.0;
@@ -18,7 +18,7 @@ TBackImg::TBackImg(TSprite* AParent) : TImageSprite(AParent) {
   Collisioned = true;
 }
 
-void TBackImg::setImg(int i) { SetImage(&Form1->DXImageList2.Items[i]); }
+void TBackImg::setImg(int i) { SetImage(&Strip(i)); }
 
 // One pixel per frame whatever the move count: the strips are added by
 // frames too, so they always meet without a gap.
@@ -29,7 +29,7 @@ void TBackImg::DoMove(int MoveCount) {
 }
 
 TBackSprite::TBackSprite(TSprite* AParent) : TImageSprite(AParent) {
-  SetImage(&Form1->DXImageList1.Items.Find("sky"));
+  SetImage(&Picture("sky"));
   PixelCheck = false;
   Moved = true;
   Visible = true;

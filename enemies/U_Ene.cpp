@@ -1,6 +1,6 @@
 #include "enemies/U_Ene.h"
 
-#include "shell/UnitForm.h"
+#include "sprites/GameContext.h"
 #include "sprites/U_Sub.h"
 
 namespace {
@@ -38,7 +38,7 @@ void TEneSprite::Setup(const char* picture, double life, int score, std::initial
   FLife = life;
   FComList.assign(script.begin(), script.end());
   FMain = 0;
-  SetImage(&Form1->DXImageList1.Items.Find(picture));
+  SetImage(&Picture(picture));
   sc = score;
 }
 
@@ -126,7 +126,7 @@ void TEneSprite::RunCommand(const std::string& line) {
 
 TEneBulletSprite* TEneSprite::FireBullet() {
   auto* b = new TEneBulletSprite(Parent);
-  b->SetImage(&Form1->DXImageList1.Items.Find("敵弾"));
+  b->SetImage(&Picture("敵弾"));
   b->X = X + (Width / 2) - (b->Width / 2);
   b->Y = Y + (Height / 2) - (b->Height / 2);
   return b;
@@ -134,7 +134,7 @@ TEneBulletSprite* TEneSprite::FireBullet() {
 
 TEneBulletSprite* TEneSprite::FireBeam() {
   auto* b = new TEneBulletSprite(Parent);
-  b->SetImage(&Form1->DXImageList1.Items.Find("beam"));
+  b->SetImage(&Picture("beam"));
   b->X = X + (Width / 2) - (b->Width / 2);
   b->Y = Y + Height - 1;
   PlayWave("beam");

@@ -10,15 +10,15 @@
 
 class TEneBulletSprite;
 
-class TEneSprite : public TImageSprite {
+class TEneSprite : public TImageSprite, public TFoe {
  public:
   explicit TEneSprite(TSprite* AParent);
   const char* ClassName() const override { return "TEneSprite"; }
   void DoCollision(TSprite* Sprite, bool& Done) override;
   void DoMove(int MoveCount) override;
-  void DoHit(double damage);
+  void DoHit(double damage) override;
 
-  double Life() const { return FLife; }
+  double Life() const override { return FLife; }
 
   std::vector<std::string> FComList;  // the command script
   double FLife = 1.0;

@@ -1,7 +1,6 @@
 #include "player/U_Player.h"
 
-#include "enemies/U_Ene.h"
-#include "shell/UnitForm.h"
+#include "sprites/GameContext.h"
 
 namespace {
 
@@ -66,7 +65,7 @@ void TMySprite::DoMove(int MoveCount) {
     if (Fmain == 150) {
       Visible = false;
     } else if (Fmain >= 300) {
-      GameState = gsReset;
+      EndGame();
       Fmain = 300;
     }
     return;
@@ -111,7 +110,7 @@ void TMySprite::DoMove(int MoveCount) {
 
 TMyBulletSprite* TMySprite::NewBullet() {
   auto* b = new TMyBulletSprite(Parent);
-  b->SetImage(&Form1->DXImageList1.Items[11]);
+  b->SetImage(&Picture(11));
   return b;
 }
 
@@ -139,7 +138,7 @@ void TMySprite::FireVolley() {
 }
 
 void TMySprite::DoCollision(TSprite* Sprite, bool& Done) {
-  auto* e = dynamic_cast<TEneSprite*>(Sprite);
+  auto* e = dynamic_cast<TFoe*>(Sprite);
   if (!e || Fmain != 0) return;
   TradeLife(*this, *e);
   Done = true;
@@ -181,7 +180,7 @@ void TBulletSprite::DoMove(int MoveCount) {
 }
 
 void TBulletSprite::DoCollision(TSprite* Sprite, bool& Done) {
-  auto* e = dynamic_cast<TEneSprite*>(Sprite);
+  auto* e = dynamic_cast<TFoe*>(Sprite);
   if (!e || Fmain != 0) return;
   TradeLife(*this, *e);
   Done = true;
@@ -206,7 +205,7 @@ TMyPower::TMyPower(TSprite* AParent) : TImageSprite(AParent) {
   AnimStart = 0;
   AnimSpeed = 0.3;
   SetZ(4000);
-  SetImage(&Form1->DXImageList1.Items.Find("pow"));
+  SetImage(&Picture("pow"));
 }
 
 void TMyPower::DoMove(int MoveCount) {

@@ -25,10 +25,20 @@ void ShowExplosion(TImageSprite& sprite, bool looped);
 // before the hit.
 template <class Hitter, class Hit>
 void TradeLife(Hitter& hitter, Hit& hit) {
-  const double before = hit.FLife;
-  hit.DoHit(hitter.FLife);
+  const double before = hit.Life();
+  hit.DoHit(hitter.Life());
   hitter.DoHit(before);
 }
+
+// An enemy, as the ship and its shots see it. The enemies build on the
+// shots, so this side knows them by this face alone: TEneSprite is the one
+// class that wears it.
+class TFoe {
+ public:
+  virtual ~TFoe() = default;
+  virtual double Life() const = 0;
+  virtual void DoHit(double damage) = 0;
+};
 
 class TMySprite : public TImageSprite {
  public:
@@ -65,6 +75,7 @@ class TBulletSprite : public TImageSprite {
   void DoCollision(TSprite* Sprite, bool& Done) override;
   void DoMove(int MoveCount) override;
   void DoHit(double damage);
+  double Life() const { return FLife; }
 
   double fmx = 0.0, fmy = -4.0;
   double FLife = 1.0;

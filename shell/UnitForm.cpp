@@ -9,13 +9,6 @@
 #include "sprites/U_Sub.h"
 
 TForm1* Form1 = nullptr;
-double PlayerX = 0.0, PlayerY = 0.0;
-std::int32_t Score = 0;
-std::uint8_t GameState = 0;
-
-void PlayWave(const char* name) {
-  if (Form1->DXSound1->Initialized) Form1->DXWaveList1.Items.Find(name).Play(false);
-}
 
 namespace {
 
@@ -57,11 +50,14 @@ TForm1::TForm1(const TFormDevices& devices) : DXDraw1(devices.Display), DXSound1
     if (OnTick) OnTick(lag, drawable);
   };
   Form1 = this;
+  GameLists = {&DXImageList1.Items, &DXImageList2.Items, &DXWaveList1.Items};
 }
 
 TForm1::~TForm1() {
   FormDestroy();
-  if (Form1 == this) Form1 = nullptr;
+  if (Form1 != this) return;
+  Form1 = nullptr;
+  GameLists = {};
 }
 
 void TForm1::FormCreate(std::uint32_t seed, std::uint64_t nowMs) {

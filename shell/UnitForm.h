@@ -13,6 +13,7 @@
 #include "devices/Input.h"
 #include "devices/Sound.h"
 #include "devices/Timer.h"
+#include "sprites/GameContext.h"
 #include "sprites/U_Sprite.h"
 
 class TMySprite;
@@ -98,16 +99,9 @@ class TForm1 {
   static constexpr TRect PanelRect{480, 0, 639, 479};
 };
 
-// The globals of the form's unit, read and written only on the game thread.
+// The form that is running. The rest of the form unit's globals are the
+// game context's, which the sprites share.
 extern TForm1* Form1;
-extern double PlayerX, PlayerY;
-extern std::int32_t Score;
-extern std::uint8_t GameState;
-
-constexpr std::uint8_t gsTitle = 0, gsPlay = 1, gsReset = 3;
-
-// Plays a wave of the form's list by name, while the sound device is open.
-void PlayWave(const char* name);
 
 // The stage: builds the whole script, drawing its random lines from the
 // game's generator.
