@@ -75,6 +75,22 @@ int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed) {
   const auto clock = ClockOf(o, replay, replayInput);
   TWindowKeys keys;
   keys.KeyDown = [&](int key) { form.FormKeyDown(key); };
+  if (auto* live = dynamic_cast<TLiveClock*>(clock.get())) {
+    // Around the game, not in it: its clock stands still while paused, as
+    // while the window is made anew, so that it neither sees nor records
+    // that time.
+    keys.TogglePause = [&devices, live] {
+      const bool pause = !devices.Paused();
+      if (pause) live->Hold();
+      else live->Release();
+      devices.SetPaused(pause);
+    };
+    keys.ToggleFullscreen = [&devices, live] {
+      live->Hold();
+      devices.ToggleFullscreen();
+      live->Release();
+    };
+  }
   TGameLoop loop(form, *clock, [&] { return devices.PumpEvents(keys); });
   loop.Start(seed);
 

@@ -26,7 +26,9 @@ TDevices::TDevices(const TBackendOptions& options) : started(options.Headless) {
   } else if (options.Mute) {
     Sound = std::make_unique<TDXSound>();
   } else {
-    Sound = std::make_unique<TSdlSound>();
+    auto s = std::make_unique<TSdlSound>();
+    sdlSound = s.get();
+    Sound = std::move(s);
   }
   if (window && options.LiveInput) liveInput = std::make_unique<TSdlInput>(*window);
 }
@@ -34,5 +36,23 @@ TDevices::TDevices(const TBackendOptions& options) : started(options.Headless) {
 TDevices::~TDevices() = default;
 
 bool TDevices::PumpEvents(const TWindowKeys& keys) {
-  return !window || PumpSdlEvents(*window, liveInput.get(), keys);
+  if (!window) return true;
+  // Asking the window system on every pass of a loop that runs a thousand
+  // times a second costs more than all the rest of it.
+  const std::uint64_t now = SdlTicks();
+  if (now - lastPump < 16 && !window->EventsWaiting()) return true;
+  lastPump = now;
+  return PumpSdlEvents(*window, liveInput.get(), keys);
+}
+
+bool TDevices::Paused() const { return window && window->Paused(); }
+
+void TDevices::SetPaused(bool on) {
+  if (!window) return;
+  window->SetPaused(on);
+  if (sdlSound) sdlSound->SetPaused(on);
+}
+
+void TDevices::ToggleFullscreen() {
+  if (window) window->SetFullscreen(!window->Fullscreen());
 }

@@ -43,11 +43,21 @@ class TDevices {
   // The keyboard and joysticks; nil headless or when not read.
   TInputSource* LiveInput() const { return liveInput.get(); }
 
-  // Handles the window's pending events. False once the window closes;
-  // always true headless.
+  // Handles the window's pending events, once a game frame (16 ms) or
+  // sooner when some wait. False once the window closes; always true
+  // headless.
   bool PumpEvents(const TWindowKeys& keys);
+
+  // Pause, around the game: the window keeps the last picture with PAUSE
+  // over it and the sounds stop where they are, until it is let go.
+  bool Paused() const;
+  void SetPaused(bool on);
+  // Fullscreen and back to the window; nothing headless.
+  void ToggleFullscreen();
 
  private:
   TSdlDisplay* window = nullptr;
+  TSdlSound* sdlSound = nullptr;
+  std::uint64_t lastPump = 0;
   std::unique_ptr<TSdlInput> liveInput;
 };

@@ -1,14 +1,29 @@
 #include "devices/Clock.h"
 
-#include "devices/SdlBackend.h"
+#include <thread>
 
-std::uint64_t TLiveClock::Start() { return SdlTicks(); }
+std::uint64_t TLiveClock::Now() const {
+  const Steady::time_point now = Held() ? heldSince : Steady::now();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now - start - heldFor).count());
+}
+
+std::uint64_t TLiveClock::Start() { return Now(); }
 
 std::optional<std::uint64_t> TLiveClock::Next(std::uint64_t due) {
-  std::uint64_t now = SdlTicks();
-  if (now < due) {
-    SdlDelay(1);
-    now = SdlTicks();
+  if (Held()) {
+    // Paused: nothing is due; only the window's keys are waited for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return Now();
   }
-  return now;
+  if (Now() < due) std::this_thread::sleep_until(start + heldFor + std::chrono::milliseconds(due));
+  return Now();
+}
+
+void TLiveClock::Hold() {
+  if (holds++ == 0) heldSince = Steady::now();
+}
+
+void TLiveClock::Release() {
+  if (holds == 0) return;
+  if (--holds == 0) heldFor += Steady::now() - heldSince;
 }

@@ -3,6 +3,7 @@
 // The game cannot tell them apart.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -28,10 +29,27 @@ class TSimulatedClock : public TClockSource {
   std::uint64_t now = 0;
 };
 
-// The wall clock in milliseconds. Waiting for a due tick sleeps a
-// millisecond at a time rather than spinning a core.
+// The wall clock in whole milliseconds from its start. Waiting for a due
+// tick sleeps until it is due, as precisely as the system sleeps, rather
+// than spinning a core. It can be held: while held it stands still, and
+// once let go it goes on from where it stood, so that the game sees no time
+// pass while it is paused or while its window is made anew.
 class TLiveClock : public TClockSource {
  public:
   std::uint64_t Start() override;
   std::optional<std::uint64_t> Next(std::uint64_t due) override;
+
+  // Holds nest: the clock goes on when the last hold is let go.
+  void Hold();
+  void Release();
+  bool Held() const { return holds > 0; }
+
+ private:
+  using Steady = std::chrono::steady_clock;
+  std::uint64_t Now() const;
+
+  Steady::time_point start = Steady::now();
+  Steady::duration heldFor{};  // all the time it stood still
+  Steady::time_point heldSince;
+  int holds = 0;
 };

@@ -1,5 +1,9 @@
 #include "devices/SdlBackend.h"
 
+#if defined(__linux__)
+#include <poll.h>
+#endif
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <SDL_syswm.h>
@@ -61,6 +65,7 @@ bool DrawsOnTheCpu(SDL_Renderer* renderer) {
 struct TXServer {
   bool ManagerFullscreen = true;
   bool DirectRendering = true;
+  int Connection = -1;  // the socket its events come through
 };
 
 TXServer AskXServer(SDL_Window* window) {
@@ -69,6 +74,7 @@ TXServer AskXServer(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return x;
+  x.Connection = ConnectionNumber(info.info.x11.display);
   void* lib = SDL_LoadObject("libX11.so.6");
   if (!lib) return x;
   using InternAtom = Atom (*)(Display*, const char*, Bool);
@@ -190,6 +196,7 @@ TSdlDisplay::TSdlDisplay(TFontLibrary& fonts, const char* caption, const TWindow
   const TXServer x = AskXServer(window);
   managerFullscreen = x.ManagerFullscreen;
   softwareFirst = !x.DirectRendering;
+  connection = x.Connection;
   if (options.Fullscreen && !managerFullscreen) {
     CloseWindow();
     OpenWindow(true);
@@ -288,6 +295,16 @@ void TSdlDisplay::RecreateTexture() {
 }
 
 TSdlDisplay::~TSdlDisplay() { CloseWindow(); }
+
+bool TSdlDisplay::EventsWaiting() const {
+#if defined(__linux__)
+  if (connection >= 0) {
+    pollfd p{connection, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+#endif
+  return true;
+}
 
 bool TSdlDisplay::CanDraw() const {
   if (!texture) return false;  // lost with the graphics device

@@ -58,6 +58,9 @@ class TSdlDisplay : public TDXDraw {
   // Shows the last picture again: the window was uncovered, resized or
   // made anew.
   void Repaint();
+  // Whether the window system has events for the program, so that they are
+  // worth handling now; true where that cannot be told.
+  bool EventsWaiting() const;
 
  protected:
   void Present(SDL_Surface* surface) override;
@@ -79,6 +82,7 @@ class TSdlDisplay : public TDXDraw {
   // places or decorates.
   bool managerFullscreen = true;
   bool softwareFirst = false;
+  int connection = -1;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;

@@ -92,6 +92,31 @@ class Png:
         return [self.pixel(x, y) for y in range(y0, y1) for x in range(x0, x1)]
 
 
+class XScreen:
+    """The whole picture of an X screen, as xwd -root writes it (ZPixmap,
+    24 or 32 bits a pixel)."""
+
+    def __init__(self, env):
+        data = subprocess.run(["xwd", "-root", "-silent"], env=dict(os.environ, **env), capture_output=True,
+                              check=True, timeout=RUN_TIMEOUT).stdout
+        header = struct.unpack(">25I", data[:100])
+        header_size, _, pixmap_format, _, width, height = header[:6]
+        byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
+        ncolors = header[19]
+        if pixmap_format != 2 or bits_per_pixel not in (24, 32):
+            raise ValueError(f"xwd: format {pixmap_format}, {bits_per_pixel} bits a pixel")
+        self.width, self.height, self.stride = width, height, bytes_per_line
+        self.bytes = bits_per_pixel // 8
+        self.order = "little" if byte_order == 0 else "big"
+        self.pixels_at = header_size + 12 * ncolors
+        self.data = data
+
+    def pixel(self, x, y):
+        at = self.pixels_at + y * self.stride + self.bytes * x
+        v = int.from_bytes(self.data[at:at + self.bytes], self.order)
+        return ((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF)
+
+
 BLACK, NAVY, WHITE, RED, GREEN = (0, 0, 0), (0, 0, 128), (255, 255, 255), (255, 0, 0), (0, 128, 0)
 
 TRACE_KEYS = ["frame", "state", "move", "ftimer", "fps", "score", "px", "py", "stage",
@@ -861,6 +886,136 @@ class FaultTest(GameRun):
         self.assertEqual(stalled["haicount"], before["haicount"] + 1)
         self.assertEqual((after["move"], after["ftimer"]), (1, 4))
         self.assertEqual(after["player"]["x"] - stalled["player"]["x"], -2)
+
+
+class WindowKeys(GameRun):
+    """The keys of the program around the game: fullscreen and pause."""
+
+    start_x = RealWindow.start_x
+    x_tool = RealWindow.x_tool
+    open_game = FaultTest.open_game
+    wait_for_frames = FaultTest.wait_for_frames
+    wait_until_still = FaultTest.wait_until_still
+    quit_game = FaultTest.quit_game
+
+    def setUp(self):
+        super().setUp()
+        missing = [tool for tool in ("Xvfb", "xdotool", "xwininfo", "xwd", "twm", "xprop", "xmessage")
+                   if not shutil.which(tool)]
+        if missing:
+            self.skipTest(f"{', '.join(missing)} not installed")
+
+    def game_window(self, env):
+        windows = self.x_tool(env, "xdotool", "search", "--name", "^Zephra$").split()
+        self.assertEqual(len(windows), 1, windows)
+        return windows[0]
+
+    def geometry(self, env, window):
+        info = self.x_tool(env, "xwininfo", "-id", window)
+        fields = dict(line.strip().split(": ", 1) for line in info.splitlines() if ": " in line)
+        return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+    def wait_for_size(self, env, size):
+        """Polls until the game's window has the size; returns its geometry."""
+        for _ in range(RUN_TIMEOUT * 20):
+            windows = self.x_tool(env, "xdotool", "search", "--name", "^Zephra$").split()
+            if len(windows) == 1:
+                geometry = self.geometry(env, windows[0])
+                if geometry[2:] == size:
+                    return windows[0], geometry
+            time.sleep(0.05)
+        self.fail(f"the window never became {size}")
+
+    def assert_title_at(self, env, x0, y0, scale):
+        """The title screen's picture with its top-left corner at (x0, y0)
+        on the screen, at the scale, and black around it."""
+        screen = XScreen(env)
+        at = lambda x, y: screen.pixel(x0 + x * scale, y0 + y * scale)
+        # The title's navy box spans (40, 40) to (599, 439).
+        self.assertEqual(at(40, 40), NAVY)
+        self.assertEqual(at(599, 439), NAVY)
+        self.assertEqual(at(600, 440), BLACK)
+        self.assertEqual(screen.pixel(x0 + 40 * scale - 1, y0 + 40 * scale), BLACK)
+        self.assertEqual(screen.pixel(x0 + 40 * scale, y0 + 40 * scale - 1), BLACK)
+        return screen
+
+    def test_fullscreen_and_back_keep_the_picture_whole_and_centred(self):
+        # On 1400 x 1100 the picture fits twice over: centred at (50, 60).
+        for manager in (False, True):
+            with self.subTest(manager="twm" if manager else "none"):
+                env = self.start_x("1400x1100")
+                if manager:
+                    start_wm(self, env)
+                game, window = self.open_game(env, "--mute", "--fullscreen")
+                window, geometry = self.wait_for_size(env, (1400, 1100))
+                self.assertEqual(geometry[:2], (0, 0))
+                self.wait_for_frames(game, 10)
+                screen = self.assert_title_at(env, 50, 60, 2)
+                self.assertEqual(screen.pixel(0, 0), BLACK)
+                self.assertEqual(screen.pixel(1399, 1099), BLACK)
+
+                for key, size in (("F11", (650, 490)), ("alt+Return", (1400, 1100)), ("F11", (650, 490))):
+                    self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
+                    before = self.wait_for_frames(game, 0)
+                    self.x_tool(env, "xdotool", "key", key)
+                    window, geometry = self.wait_for_size(env, size)
+                    after = self.wait_for_frames(game, before + 10)
+                    if size == (650, 490):
+                        self.assert_title_at(env, geometry[0], geometry[1], 1)
+                    else:
+                        self.assert_title_at(env, 50, 60, 2)
+                    # The game's clock went on as before: no frame caught up a stall.
+                    trace = read_trace(self.path("trace.jsonl"))
+                    self.assertLessEqual(max(t["move"] for t in trace[before:after]), 2, key)
+                self.quit_game(env, game, window)
+                self.assertEqual({t["state"] for t in read_trace(self.path("trace.jsonl"))[1:]}, {0})
+
+    def test_pause_stops_the_game_and_the_recording_leaves_it_out(self):
+        env = self.start_x()
+        game, window = self.open_game(env, "--mute", "--record", "rec.replay", "--screenshot", "last.png")
+        self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
+        self.x_tool(env, "xdotool", "keydown", "z")
+        self.wait_for_frames(game, 60)
+        self.x_tool(env, "xdotool", "keyup", "z")
+        paused = []
+        for key in ("p", "Pause", "p"):
+            self.x_tool(env, "xdotool", "key", key)
+            held = self.wait_until_still(game, 0.3)
+            for _ in range(20):  # a second
+                time.sleep(0.05)
+                self.assertEqual(self.wait_for_frames(game, 0), held, "frames ran while paused")
+            paused.append(held)
+            if len(paused) < 3:
+                self.x_tool(env, "xdotool", "key", key)
+                self.wait_for_frames(game, held + 30)
+        # The window shows the last picture with PAUSE over the playfield.
+        screen = XScreen(env)
+        x0, y0 = self.geometry(env, window)[:2]
+        self.quit_game(env, game, window)  # Escape quits while paused too
+        last = Png(self.path("last.png"))
+        changed = [(x, y) for y in range(490) for x in range(650)
+                   if screen.pixel(x0 + x, y0 + y) != last.pixel(x, y)]
+        self.assertTrue(changed)
+        xs, ys = [x for x, _ in changed], [y for _, y in changed]
+        self.assertTrue(170 < min(xs) and max(xs) < 310 and 215 < min(ys) and max(ys) < 265, (xs, ys))
+        self.assertIn(WHITE, [screen.pixel(x0 + x, y0 + y) for x, y in changed])
+
+        trace = read_trace(self.path("trace.jsonl"))
+        self.assertEqual(len(trace), paused[-1])
+        for held in paused[:2]:
+            before, after = trace[held - 1], trace[held]
+            self.assertEqual((before["state"], after["state"]), (1, 1))
+            self.assertEqual(after["stage"]["time"], before["stage"]["time"] - 1)
+            self.assertLessEqual(after["move"], 2)  # nothing caught up
+        with open(self.path("rec.replay"), encoding="utf-8") as f:
+            lags = [int(line.split()[0].split("*")[0]) for line in f.read().splitlines()[2:]]
+        self.assertLess(max(lags), 100)  # no tick carries a pause
+        # The recording plays the same game, and the game's own last picture
+        # carries no PAUSE.
+        self.run_ok("--headless", "--replay", "rec.replay", "--trace", "again.jsonl", "--screenshot", "again.png")
+        silent = lambda lines: [dict(t, sounds=[]) for t in lines]
+        self.assertEqual(silent(read_trace(self.path("again.jsonl"))), silent(trace))
+        self.assertEqual(Png(self.path("again.png")).rows, last.rows)
 
 
 if __name__ == "__main__":

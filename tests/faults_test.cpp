@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <memory>
 
+#include "assets/Assets.h"
 #include "automation/HeadlessGame.h"
 #include "devices/Display.h"
 #include "devices/SdlBackend.h"
@@ -82,6 +84,30 @@ TEST_F(HiddenWindowTest, ReplaysDrawWhileHidden) {
   EXPECT_EQ(frames, 4);
   EXPECT_EQ(form->MoveCount, 6);
   EXPECT_EQ(form->FTimer, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// A paused game holds its sounds where they are and lets them go on after.
+TEST(SdlSoundTest, PauseHoldsEveryVoiceAndResumeLetsThemGoOn) {
+  ASSERT_EQ(SDL_Init(0), 0);
+  {
+    TSdlSound sound;
+    ASSERT_TRUE(sound.Initialized) << "the dummy sound driver should open";
+    TDXWaveList waves;
+    LoadWaveList1(waves);
+    sound.Play(waves.Items[1]);
+    sound.Play(waves.Items[1]);
+    ASSERT_EQ(Mix_Playing(-1), 2);
+    sound.SetPaused(true);
+    EXPECT_EQ(Mix_Paused(-1), 2);
+    sound.SetPaused(false);
+    EXPECT_EQ(Mix_Paused(-1), 0);
+    EXPECT_EQ(Mix_Playing(-1), 2);
+  }
+  SDL_Quit();
 }
 
 }  // namespace
