@@ -154,9 +154,12 @@ int FittingScale(int wanted) {
   return s;
 }
 
-// The word shown over the playfield while the game is paused.
-constexpr const char* PauseWord = "PAUSE";
+// The word shown over the playfield while the game is paused, centred on
+// it (the playfield is the picture's left 480 x 480) on a black box a few
+// pixels wider.
+constexpr const char* PauseWordText = "PAUSE";
 constexpr int PauseWordPoints = 12;
+SDL_Rect PauseBox(int w, int h) { return SDL_Rect{240 - w / 2 - 6, 240 - h / 2 - 4, w + 12, h + 8}; }
 
 }  // namespace
 
@@ -236,23 +239,27 @@ void TSdlDisplay::Show() {
       softwareFirst = true;
     }
   }
-  if (!renderer) {
-    // Straight into the window's own pixels, without a GL layer between.
+  if (renderer) {
+    SDL_RenderSetLogicalSize(renderer, SurfaceWidth, SurfaceHeight);
+    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    RecreateTexture();
+    if (!texture) throw std::runtime_error(std::string("cannot create the window's picture: ") + SDL_GetError());
+  } else {
+    // Without a graphics device the picture goes straight into the
+    // window's own pixels: no renderer, no texture, one copy a frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!SDL_GetWindowSurface(window))
+      throw std::runtime_error(std::string("cannot draw into the window: ") + SDL_GetError());
   }
-  if (!renderer) throw std::runtime_error(std::string("cannot draw into the window: ") + SDL_GetError());
-  SDL_RenderSetLogicalSize(renderer, SurfaceWidth, SurfaceHeight);
-  SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  RecreateTexture();
-  if (!texture) throw std::runtime_error(std::string("cannot create the window's picture: ") + SDL_GetError());
   SDL_ShowWindow(window);
   SDL_RaiseWindow(window);
 }
 
 void TSdlDisplay::CloseWindow() {
+  if (pauseWord) SDL_FreeSurface(pauseWord);
+  pauseWord = nullptr;
+  borderedW = borderedH = borderedScale = 0;
   if (pauseText) SDL_DestroyTexture(pauseText);
   if (texture) SDL_DestroyTexture(texture);
   if (renderer) SDL_DestroyRenderer(renderer);
@@ -307,45 +314,78 @@ bool TSdlDisplay::EventsWaiting() const {
 }
 
 bool TSdlDisplay::CanDraw() const {
-  if (!texture) return false;  // lost with the graphics device
+  if (renderer && !texture) return false;  // lost with the graphics device
   return Initialized && (AlwaysDraw || !(SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)));
 }
 
 void TSdlDisplay::HideCursor() { SDL_ShowCursor(SDL_DISABLE); }
 
 void TSdlDisplay::Present(SDL_Surface* surface) {
-  if (!texture) return;
-  SDL_UpdateTexture(texture, nullptr, surface->pixels, surface->pitch);
+  if (texture) SDL_UpdateTexture(texture, nullptr, surface->pixels, surface->pitch);
   Repaint();
 }
 
+SDL_Surface* TSdlDisplay::PauseWord() {
+  if (!pauseWord && !face.empty()) {
+    TTF_Font* font = fonts.Open(face, PauseWordPoints);
+    if (SDL_Surface* word = TTF_RenderUTF8_Shaded(font, PauseWordText, SDL_Color{255, 255, 255, 255},
+                                                  SDL_Color{0, 0, 0, 255})) {
+      pauseWord = SDL_ConvertSurfaceFormat(word, SDL_PIXELFORMAT_RGB888, 0);
+      SDL_FreeSurface(word);
+    }
+  }
+  return pauseWord;
+}
+
+void TSdlDisplay::PaintWindowPixels() {
+  SDL_Surface* out = SDL_GetWindowSurface(window);
+  if (!out) return;
+  // The largest whole scale that fits, centred; the black around it is
+  // laid once for each size of the window.
+  const int s = std::max(1, std::min(out->w / SurfaceWidth, out->h / SurfaceHeight));
+  SDL_Rect dst{(out->w - SurfaceWidth * s) / 2, (out->h - SurfaceHeight * s) / 2, SurfaceWidth * s, SurfaceHeight * s};
+  if (borderedW != out->w || borderedH != out->h || borderedScale != s) {
+    SDL_FillRect(out, nullptr, 0);
+    borderedW = out->w;
+    borderedH = out->h;
+    borderedScale = s;
+  }
+  SDL_Surface* back = Surface().Handle();
+  if (s == 1) SDL_BlitSurface(back, nullptr, out, &dst);
+  else SDL_BlitScaled(back, nullptr, out, &dst);
+  if (paused)
+    if (SDL_Surface* word = PauseWord()) {
+      const SDL_Rect box = PauseBox(word->w, word->h);
+      SDL_Rect onWindow{dst.x + box.x * s, dst.y + box.y * s, box.w * s, box.h * s};
+      SDL_FillRect(out, &onWindow, 0);
+      SDL_Rect text{dst.x + (240 - word->w / 2) * s, dst.y + (240 - word->h / 2) * s, word->w * s, word->h * s};
+      SDL_BlitScaled(word, nullptr, out, &text);
+    }
+  SDL_UpdateWindowSurface(window);
+}
+
 void TSdlDisplay::Repaint() {
+  if (!renderer) {
+    PaintWindowPixels();
+    return;
+  }
   if (!texture) return;
   // Only a picture that leaves a border needs the black around it.
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer, &w, &h);
   if (w != SurfaceWidth * scale || h != SurfaceHeight * scale) SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-  if (paused) {
-    if (!pauseText && !face.empty()) {
-      TTF_Font* font = fonts.Open(face, PauseWordPoints);
-      SDL_Surface* word = TTF_RenderUTF8_Shaded(font, PauseWord, SDL_Color{255, 255, 255, 255}, SDL_Color{0, 0, 0, 255});
-      if (word) {
-        pauseText = SDL_CreateTextureFromSurface(renderer, word);
-        SDL_FreeSurface(word);
-      }
-    }
-    if (pauseText) {
-      int tw = 0, th = 0;
-      SDL_QueryTexture(pauseText, nullptr, nullptr, &tw, &th);
-      // Centred on the playfield, on a black box a few pixels wider.
-      const SDL_Rect box{240 - tw / 2 - 6, 240 - th / 2 - 4, tw + 12, th + 8};
-      const SDL_Rect text{240 - tw / 2, 240 - th / 2, tw, th};
-      SDL_RenderFillRect(renderer, &box);
-      SDL_RenderCopy(renderer, pauseText, nullptr, &text);
-    }
+  if (paused && !pauseText)
+    if (SDL_Surface* word = PauseWord()) pauseText = SDL_CreateTextureFromSurface(renderer, word);
+  if (paused && pauseText) {
+    int tw = 0, th = 0;
+    SDL_QueryTexture(pauseText, nullptr, nullptr, &tw, &th);
+    const SDL_Rect box = PauseBox(tw, th);
+    const SDL_Rect text{240 - tw / 2, 240 - th / 2, tw, th};
+    SDL_RenderFillRect(renderer, &box);
+    SDL_RenderCopy(renderer, pauseText, nullptr, &text);
   }
-  SDL_RenderPresent(renderer);  // waits for the vertical blank where the renderer can
+  SDL_RenderPresent(renderer);  // waits for the vertical blank
 }
 
 TSdlInput::TSdlInput(const TSdlDisplay& display) : display(display) {

@@ -15,6 +15,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 struct _SDL_Joystick;
 struct _SDL_GameController;
 union SDL_Event;
@@ -69,6 +70,8 @@ class TSdlDisplay : public TDXDraw {
   void OpenWindow(bool fullscreen);
   void CloseWindow();
   void Show();
+  SDL_Surface* PauseWord();
+  void PaintWindowPixels();
 
   TFontLibrary& fonts;
   std::string caption;
@@ -87,6 +90,9 @@ class TSdlDisplay : public TDXDraw {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   SDL_Texture* pauseText = nullptr;
+  SDL_Surface* pauseWord = nullptr;
+  // The window size and scale the black border was laid for.
+  int borderedW = 0, borderedH = 0, borderedScale = 0;
 };
 
 // Keyboard by the key table, the first joystick (or game controller) with
