@@ -1,16 +1,11 @@
 #include "assets/Assets.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
 
 #include "assets/Embedded.h"
-#include "devices/Display.h"
-#include "devices/Sound.h"
 
 namespace {
 
@@ -51,23 +46,6 @@ std::string DataPath(const char* folder, int index, const char* ext) {
   return buf;
 }
 
-SDL_Surface* DecodePicture(const std::string& path, bool transparent, TColor key) {
-  const auto bytes = EmbeddedFile(path.c_str());
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  SDL_Surface* decoded = rw ? IMG_LoadPNG_RW(rw) : nullptr;
-  if (rw) SDL_RWclose(rw);
-  if (!decoded) throw std::runtime_error("cannot decode picture " + path + ": " + IMG_GetError());
-  // The back surface's own format, so a sprite draw is a plain keyed copy.
-  SDL_Surface* picture = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGB888, 0);
-  SDL_FreeSurface(decoded);
-  if (!picture) throw std::runtime_error("cannot convert picture " + path + ": " + SDL_GetError());
-  if (transparent) {
-    SDL_SetColorKey(picture, SDL_TRUE, key);
-    SDL_SetSurfaceRLE(picture, 1);
-  }
-  return picture;
-}
-
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
@@ -90,37 +68,15 @@ std::span<const std::uint8_t> EmbeddedFile(const char* path) {
   throw std::runtime_error(std::string("asset not carried in the program: ") + path);
 }
 
-TPictureCollectionItem::TPictureCollectionItem(std::string name, SDL_Surface* picture, int patternWidth,
-                                               int patternHeight, bool transparent, TColor transparentColor)
+TPictureCollectionItem::TPictureCollectionItem(std::string name, std::span<const std::uint8_t> png,
+                                               const std::string& what, int patternWidth, int patternHeight,
+                                               bool transparent, TColor transparentColor)
     : Name(std::move(name)),
       PatternWidth(patternWidth),
       PatternHeight(patternHeight),
       Transparent(transparent),
       TransparentColor(transparentColor),
-      picture(picture) {}
-
-TPictureCollectionItem::~TPictureCollectionItem() { SDL_FreeSurface(picture); }
-
-int TPictureCollectionItem::PictureWidth() const { return picture->w; }
-int TPictureCollectionItem::PictureHeight() const { return picture->h; }
-
-int TPictureCollectionItem::PatternCount() const {
-  return (PictureWidth() / Width()) * (PictureHeight() / Height());
-}
-
-TRect TPictureCollectionItem::PatternRect(int k) const {
-  const int columns = PictureWidth() / Width();
-  const int left = (k % columns) * Width();
-  const int top = (k / columns) * Height();
-  return {left, top, left + Width(), top + Height()};
-}
-
-void TPictureCollectionItem::Draw(TDirectDrawSurface& dest, int x, int y, int k) const {
-  const TRect r = PatternRect(k);
-  SDL_Rect src{r.Left, r.Top, Width(), Height()};
-  SDL_Rect dst{x, y, Width(), Height()};
-  SDL_BlitSurface(picture, &src, dest.Handle(), &dst);
-}
+      picture(std::make_unique<TPicture>(png, what, patternWidth, patternHeight, transparent, transparentColor)) {}
 
 TPictureCollectionItem& TPictureCollection::operator[](int index) const {
   if (index < 0 || index >= Count())
@@ -132,10 +88,6 @@ TPictureCollectionItem& TPictureCollection::Find(const std::string& name) const 
   if (auto* item = FindByName(items, name)) return *item;
   throw std::runtime_error("Image '" + name + "' not found");
 }
-
-TWaveCollectionItem::TWaveCollectionItem(TWaveCollection& owner, std::string name, int sampleRate,
-                                         std::vector<std::uint8_t> samples, std::span<const std::uint8_t> file)
-    : Name(std::move(name)), SampleRate(sampleRate), Samples(std::move(samples)), File(file), owner(owner) {}
 
 void TWaveCollectionItem::Play(bool /*Wait: the game never waits*/) {
   if (owner.DXSound) owner.DXSound->Play(*this);
@@ -156,9 +108,8 @@ void LoadImageList1(TDXImageList& list) {
   int index = 0;
   for (const auto& e : ImageList1Entries) {
     const auto path = DataPath("images1", index++, "png");
-    list.Items.Add(std::make_unique<TPictureCollectionItem>(
-        e.Name, DecodePicture(path, true, e.TransparentColor), e.PatternWidth, e.PatternHeight, true,
-        e.TransparentColor));
+    list.Items.Add(std::make_unique<TPictureCollectionItem>(e.Name, EmbeddedFile(path.c_str()), path, e.PatternWidth,
+                                                            e.PatternHeight, true, e.TransparentColor));
   }
 }
 
@@ -167,8 +118,9 @@ void LoadImageList2(TDXImageList& list) {
   for (int i = 0; i < BackgroundStrips; ++i) {
     char name[4];
     std::snprintf(name, sizeof name, "%02d", BackgroundStrips - i);
-    list.Items.Add(std::make_unique<TPictureCollectionItem>(name, DecodePicture(DataPath("images2", i, "png"), false, 0),
-                                                            0, 0, false, clBlack));
+    const auto path = DataPath("images2", i, "png");
+    list.Items.Add(
+        std::make_unique<TPictureCollectionItem>(name, EmbeddedFile(path.c_str()), path, 0, 0, false, clBlack));
   }
 }
 
@@ -176,17 +128,6 @@ void LoadWaveList1(TDXWaveList& list) {
   int index = 0;
   for (const char* name : WaveList1Names) {
     const auto path = DataPath("waves", index++, "wav");
-    const auto file = EmbeddedFile(path.c_str());
-    SDL_AudioSpec format;
-    Uint8* buf = nullptr;
-    Uint32 len = 0;
-    SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
-    if (!rw || !SDL_LoadWAV_RW(rw, 1, &format, &buf, &len))
-      throw std::runtime_error("cannot decode sound " + path + ": " + SDL_GetError());
-    const bool pcm8mono = format.format == AUDIO_U8 && format.channels == 1;
-    std::vector<std::uint8_t> samples(buf, buf + len);
-    SDL_FreeWAV(buf);
-    if (!pcm8mono) throw std::runtime_error("sound " + path + " is not 8-bit unsigned mono PCM");
-    list.Items.Add(std::make_unique<TWaveCollectionItem>(list.Items, name, format.freq, std::move(samples), file));
+    list.Items.Add(std::make_unique<TWaveCollectionItem>(list.Items, name, EmbeddedFile(path.c_str()), path));
   }
 }

@@ -9,42 +9,42 @@
 #include <string>
 #include <vector>
 
+#include "devices/Picture.h"
+#include "devices/Sound.h"
 #include "devices/Types.h"
 
-struct SDL_Surface;
 class TDirectDrawSurface;
 class TDXSound;
 
 class TPictureCollectionItem {
  public:
-  TPictureCollectionItem(std::string name, SDL_Surface* picture, int patternWidth, int patternHeight,
-                         bool transparent, TColor transparentColor);
-  ~TPictureCollectionItem();
-  TPictureCollectionItem(const TPictureCollectionItem&) = delete;
-  TPictureCollectionItem& operator=(const TPictureCollectionItem&) = delete;
+  // Decodes the PNG file png; what names it in the error thrown when it
+  // cannot be decoded.
+  TPictureCollectionItem(std::string name, std::span<const std::uint8_t> png, const std::string& what,
+                         int patternWidth, int patternHeight, bool transparent, TColor transparentColor);
 
   const std::string Name;
   const int PatternWidth, PatternHeight;  // 0: the whole picture
   const bool Transparent;
   const TColor TransparentColor;
 
-  int PictureWidth() const;
-  int PictureHeight() const;
+  int PictureWidth() const { return picture->PictureWidth(); }
+  int PictureHeight() const { return picture->PictureHeight(); }
   // One pattern's size.
-  int Width() const { return PatternWidth > 0 ? PatternWidth : PictureWidth(); }
-  int Height() const { return PatternHeight > 0 ? PatternHeight : PictureHeight(); }
-  int PatternCount() const;
+  int Width() const { return picture->Width(); }
+  int Height() const { return picture->Height(); }
+  int PatternCount() const { return picture->PatternCount(); }
   // Counted left to right, then top to bottom.
-  TRect PatternRect(int k) const;
+  TRect PatternRect(int k) const { return picture->PatternRect(k); }
 
   // Copies pattern k with its top-left corner at (x, y), clipped to the
   // surface, leaving out the transparent colour.
-  void Draw(TDirectDrawSurface& dest, int x, int y, int k) const;
+  void Draw(TDirectDrawSurface& dest, int x, int y, int k) const { picture->Draw(dest, x, y, k); }
 
-  SDL_Surface* Picture() const { return picture; }
+  const TPicture& Picture() const { return *picture; }
 
  private:
-  SDL_Surface* picture;  // in the back surface's format, colour key set
+  std::unique_ptr<TPicture> picture;
 };
 
 class TPictureCollection {
@@ -61,15 +61,14 @@ class TPictureCollection {
 
 class TWaveCollection;
 
-class TWaveCollectionItem {
+class TWaveCollectionItem : public TWave {
  public:
-  TWaveCollectionItem(TWaveCollection& owner, std::string name, int sampleRate,
-                      std::vector<std::uint8_t> samples, std::span<const std::uint8_t> file);
+  // Decodes the WAV file; what names it in the error thrown when it cannot
+  // be, or is not 8-bit unsigned mono PCM.
+  TWaveCollectionItem(TWaveCollection& owner, std::string name, std::span<const std::uint8_t> file,
+                      const std::string& what)
+      : TWave(std::move(name), file, what), owner(owner) {}
 
-  const std::string Name;
-  const int SampleRate;
-  const std::vector<std::uint8_t> Samples;  // 8-bit unsigned, mono
-  const std::span<const std::uint8_t> File;  // the WAV file as carried
   const bool Looped = false;
   const int MaxPlayingCount = 0;
 

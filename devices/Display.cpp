@@ -161,7 +161,7 @@ TDXDraw::~TDXDraw() {
 
 void TDXDraw::Flip() {
   if (!Initialized) return;
-  Present(surface.Handle());
+  Present(surface);
   if (keepLastFlip) {
     if (!lastFlip) lastFlip = NewBackSurface();
     SDL_BlitSurface(surface.Handle(), nullptr, lastFlip, nullptr);

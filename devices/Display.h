@@ -126,7 +126,7 @@ class TDXDraw {
   bool SaveLastFlip(const std::string& path, std::string& error) const;
 
  protected:
-  virtual void Present(SDL_Surface*) {}
+  virtual void Present(const TDirectDrawSurface&) {}
 
  private:
   TDirectDrawSurface surface;

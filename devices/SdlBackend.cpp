@@ -15,7 +15,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "assets/Assets.h"
 
 namespace {
 
@@ -320,7 +319,8 @@ bool TSdlDisplay::CanDraw() const {
 
 void TSdlDisplay::HideCursor() { SDL_ShowCursor(SDL_DISABLE); }
 
-void TSdlDisplay::Present(SDL_Surface* surface) {
+void TSdlDisplay::Present(const TDirectDrawSurface& back) {
+  SDL_Surface* surface = back.Handle();
   if (texture) SDL_UpdateTexture(texture, nullptr, surface->pixels, surface->pitch);
   Repaint();
 }
@@ -513,16 +513,16 @@ void TSdlSound::SetPaused(bool on) {
 TSdlSound::~TSdlSound() {
   if (!Initialized) return;
   Mix_HaltChannel(-1);
-  for (auto& [item, v] : voices)
+  for (auto& [wave, v] : voices)
     if (v.chunk) Mix_FreeChunk(v.chunk);
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void TSdlSound::StartVoice(TWaveCollectionItem& item) {
-  Voices& v = voices[&item];
+void TSdlSound::StartVoice(TWave& wave) {
+  Voices& v = voices[&wave];
   if (!v.chunk) {
-    SDL_RWops* rw = SDL_RWFromConstMem(item.File.data(), static_cast<int>(item.File.size()));
+    SDL_RWops* rw = SDL_RWFromConstMem(wave.File.data(), static_cast<int>(wave.File.size()));
     v.chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
     if (!v.chunk) return;
   }

@@ -64,7 +64,7 @@ class TSdlDisplay : public TDXDraw {
   bool EventsWaiting() const;
 
  protected:
-  void Present(SDL_Surface* surface) override;
+  void Present(const TDirectDrawSurface& back) override;
 
  private:
   void OpenWindow(bool fullscreen);
@@ -129,14 +129,14 @@ class TSdlSound : public TDXSound {
   void SetPaused(bool on);
 
  protected:
-  void StartVoice(TWaveCollectionItem& item) override;
+  void StartVoice(TWave& wave) override;
 
  private:
   struct Voices {
     Mix_Chunk* chunk = nullptr;
     std::vector<int> channels;
   };
-  std::map<const TWaveCollectionItem*, Voices> voices;
+  std::map<const TWave*, Voices> voices;
   int allocatedChannels = 0;
   int usedChannels = 0;
 };

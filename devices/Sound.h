@@ -1,13 +1,30 @@
-// The sound device. The game asks it to start a wave item; it plays the
-// item on a free voice of that item, or a new one, so that repeated plays
+// The sound device. The game asks it to start a wave; it plays the wave on
+// a free voice of that wave, or a new one, so that repeated plays
 // overlap. It also notes which sounds were started, for traces.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
-class TWaveCollectionItem;
+// A sound as the device knows it: its name, the WAV file as carried, and
+// its samples decoded.
+class TWave {
+ public:
+  // Decodes the file; throws std::runtime_error naming what when it cannot,
+  // or when the sound is not 8-bit unsigned mono PCM.
+  TWave(std::string name, std::span<const std::uint8_t> file, const std::string& what);
+  virtual ~TWave() = default;
+  TWave(const TWave&) = delete;
+  TWave& operator=(const TWave&) = delete;
+
+  const std::string Name;
+  const std::span<const std::uint8_t> File;
+  int SampleRate = 0;
+  std::vector<std::uint8_t> Samples;  // 8-bit unsigned, mono
+};
 
 class TDXSound {
  public:
@@ -16,14 +33,14 @@ class TDXSound {
   // True when the device opened; the game plays nothing otherwise.
   bool Initialized = false;
 
-  void Play(TWaveCollectionItem& item);
+  void Play(TWave& wave);
 
   // Names of the sounds started since the last call.
   std::vector<std::string> TakeStarted() { return std::exchange(started, {}); }
 
  protected:
-  // Starts one voice of the item; the recorder plays nothing.
-  virtual void StartVoice(TWaveCollectionItem&) {}
+  // Starts one voice of the wave; the recorder plays nothing.
+  virtual void StartVoice(TWave&) {}
 
  private:
   std::vector<std::string> started;

@@ -2,8 +2,6 @@
 // the sizes, patterns, transparency and formats the sprites rely on.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -25,24 +23,16 @@ class AssetsTest : public ::testing::Test {
   THeadlessGame scene;
 };
 
-// Reads a picture's pixels as 0x00RRGGBB. A keyed picture may be held run-length
-// encoded, so it stays locked (and cannot be drawn) while this lives.
+// Reads a picture's pixels as 0x00RRGGBB.
 class PixelReader {
  public:
-  explicit PixelReader(const TPictureCollectionItem& item) : p(item.Picture()) { SDL_LockSurface(p); }
-  ~PixelReader() { SDL_UnlockSurface(p); }
-  PixelReader(const PixelReader&) = delete;
-  PixelReader& operator=(const PixelReader&) = delete;
-  TColor operator()(int x, int y) const {
-    std::uint32_t raw;
-    std::memcpy(&raw, static_cast<const std::uint8_t*>(p->pixels) + y * p->pitch + x * 4, 4);
-    Uint8 r, g, b;
-    SDL_GetRGB(raw, p->format, &r, &g, &b);
-    return RGBColor(r, g, b);
-  }
+  explicit PixelReader(const TPictureCollectionItem& item)
+      : pixels(item.Picture().Pixels()), width(item.PictureWidth()) {}
+  TColor operator()(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 
  private:
-  SDL_Surface* p;
+  std::vector<TColor> pixels;
+  int width;
 };
 
 TEST_F(AssetsTest, ListsHoldFifteenPicturesEighteenStripsAndFiveSounds) {

@@ -314,7 +314,7 @@ class CountingSound : public TDXSound {
   int voices = 0;
 
  protected:
-  void StartVoice(TWaveCollectionItem&) override { ++voices; }
+  void StartVoice(TWave&) override { ++voices; }
 };
 
 TEST(Sound, PlaysOnlyWhileInitialisedAndNotesWhatStarted) {

@@ -25,7 +25,7 @@ class TTestDraw : public TDXDraw {
   bool CanDraw() const override { return Drawable; }
 
  protected:
-  void Present(SDL_Surface*) override { ++Flips; }
+  void Present(const TDirectDrawSurface&) override { ++Flips; }
 };
 
 // A sprite that notes when the engine frees it.

@@ -3,8 +3,6 @@
 // engine's class-name lookups.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <cstring>
 #include <functional>
 #include <random>
@@ -76,16 +74,6 @@ std::vector<std::string> Only(const std::vector<std::string>& log, const std::st
   for (const auto& e : log)
     if (e.rfind(prefix, 0) == 0) out.push_back(e.substr(prefix.size()));
   return out;
-}
-
-// A picture's own pixel (pictures are kept run-length encoded: lock first).
-TColor PixelOf(SDL_Surface* s, int x, int y) {
-  if (SDL_LockSurface(s) != 0) throw std::runtime_error(SDL_GetError());
-  const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
-  std::uint32_t v;
-  std::memcpy(&v, row + 4 * x, 4);
-  SDL_UnlockSurface(s);
-  return v & 0xFFFFFF;
 }
 
 class SpriteEngineTest : public ::testing::Test {
@@ -533,7 +521,7 @@ class SpriteDrawTest : public SpriteEngineTest {
   // The colour pattern k puts at its own pixel (px, py), given what was below.
   static TColor Expected(const TPictureCollectionItem& item, int k, int px, int py, TColor below) {
     const TRect r = item.PatternRect(k);
-    const TColor c = PixelOf(item.Picture(), r.Left + px, r.Top + py);
+    const TColor c = item.Picture().Pixel(r.Left + px, r.Top + py);
     return item.Transparent && c == item.TransparentColor ? below : c;
   }
 
