@@ -1,11 +1,12 @@
 """The Windows package, checked under Wine against the Linux build.
 
-    python3 tests/windows.py LINUX_ZEPHRA ZIP
+    python3 tests/windows.py LINUX_ZEPHRA ZIP [UNITS_EXE]
 
 The zip must hold the program, its DLLs, the font with its licence and the
 players' README; the program unpacked from it must play long replays (deaths,
 restarts, uneven ticks and stalls) with traces byte-identical to the Linux
 build's, sprite trees included, and end on a picture with the same pixels.
+Given the unit tests built for Windows, they run beside the package's DLLs.
 Wine runs in its own prefix outside the clone (ZEPHRA_WINEPREFIX, default
 /var/cache/zephra/wine).
 """
@@ -20,7 +21,7 @@ import zipfile
 
 from e2e import Png
 
-LINUX = ZIP = None
+LINUX = ZIP = UNITS = None
 KEYS = ['up', 'down', 'left', 'right', 'button1', 'button2']
 SHIPPED = {'zephra.exe', 'SDL2.dll', 'SDL2_image.dll', 'SDL2_mixer.dll', 'SDL2_ttf.dll',
            'ipag.ttf', 'ipag-LICENSE.txt', 'LICENSES.txt', 'README.txt'}
@@ -161,6 +162,22 @@ class WindowsPackage(unittest.TestCase):
             self.assertIn('"waves"', f.read())
         self.assertEqual([f for f in os.listdir(self.tmp) if f.startswith('.zephra-export')], [])
 
+    def test_unit_tests_pass_on_windows(self):
+        if not UNITS:
+            self.skipTest('no unit tests built for Windows')
+        units = os.path.join(self.dir, 'zephra_units.exe')
+        shutil.copy(UNITS, units)
+        try:
+            # The gamepad tests need a window under X; they run on Linux.
+            p = subprocess.run(['wine', units, '--gtest_filter=-GamepadTest.*', '--gtest_brief=1'],
+                               cwd=self.tmp, env=dict(self.env, SDL_AUDIODRIVER='dummy'),
+                               capture_output=True, timeout=900)
+        finally:
+            os.remove(units)
+        out = p.stdout.decode(errors='replace')
+        self.assertEqual(p.returncode, 0, out[-3000:])
+        self.assertIn('[  PASSED  ]', out)
+
     def test_missing_font_is_one_clear_line(self):
         bare = os.path.join(self.tmp, 'nofont')
         shutil.copytree(self.dir, bare)
@@ -175,4 +192,7 @@ class WindowsPackage(unittest.TestCase):
 
 if __name__ == '__main__':
     LINUX, ZIP = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
+    rest = sys.argv[3:]
+    if rest and not rest[0].startswith('-'):
+        UNITS = os.path.abspath(rest.pop(0))
+    unittest.main(argv=sys.argv[:1] + rest, verbosity=2)

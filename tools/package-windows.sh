@@ -2,15 +2,18 @@
 # Makes dist/zephra-VERSION-windows-x86_64.zip (tools/package.sh windows):
 # the program cross-built with MinGW-w64, its DLLs, the font with its
 # licence and a README.txt for players. Prints the zip's path.
-# ZEPHRA_WINDOWS_BUILD names the build folder (default build-windows).
+# ZEPHRA_WINDOWS_BUILD names the build folder (default build-windows);
+# ZEPHRA_WINDOWS_TESTS=1 builds the unit tests for Windows there as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh windows >&2
 prefix=$(bash tools/windows-deps.sh)
 build=${ZEPHRA_WINDOWS_BUILD:-build-windows}
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DZEPHRA_WINDOWS_PREFIX="$prefix" \
-  -DCMAKE_BUILD_TYPE=Release -DZEPHRA_TESTS=OFF >/dev/null
-cmake --build "$build" --target zephra -j "${ZEPHRA_JOBS:-2}" >&2
+  -DCMAKE_BUILD_TYPE=Release -DZEPHRA_TESTS="${ZEPHRA_WINDOWS_TESTS:-0}" >/dev/null
+targets=(zephra)
+[ "${ZEPHRA_WINDOWS_TESTS:-0}" = 1 ] && targets+=(zephra_tests)
+cmake --build "$build" --target "${targets[@]}" -j "${ZEPHRA_JOBS:-2}" >&2
 
 version=$(sed -n 's/^project(zephra VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 name=zephra-$version-windows-x86_64

@@ -5,12 +5,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test
-# The Windows package, checked under Wine against this build by the tests
-# (its libraries are cross-built once per machine and cached; ZEPHRA_WINDOWS=0
-# leaves it out).
-zip=""
-[ "${ZEPHRA_WINDOWS:-1}" != 0 ] && zip=$PWD/$(bash tools/package.sh windows)
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHRA_TESTS=ON -DZEPHRA_WINDOWS_ZIP="$zip" >/dev/null
+# The Windows package and the unit tests built for Windows, checked under Wine
+# by the tests (its libraries are cross-built once per machine and cached;
+# ZEPHRA_WINDOWS=0 leaves it out).
+zip="" units=""
+if [ "${ZEPHRA_WINDOWS:-1}" != 0 ]; then
+  zip=$PWD/$(ZEPHRA_WINDOWS_TESTS=1 bash tools/package.sh windows)
+  units=$PWD/build-windows/tests/zephra_tests.exe
+fi
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHRA_TESTS=ON -DZEPHRA_WINDOWS_ZIP="$zip" \
+  -DZEPHRA_WINDOWS_UNITS="$units" >/dev/null
 cmake --build build-test -j "$(nproc)"
 bash tools/fuzz.sh "$PWD/build-fuzz"
 bash tools/soak.sh "$PWD/build-asan"
