@@ -46,21 +46,14 @@ std::string DataPath(const char* folder, int index, const char* ext) {
   return buf;
 }
 
+}  // namespace
+
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
            return std::tolower(x) == std::tolower(y);
          });
 }
-
-template <class Items>
-auto* FindByName(const Items& items, const std::string& name) {
-  for (const auto& item : items)
-    if (SameNameIgnoringCase(item->Name, name)) return item.get();
-  return static_cast<decltype(items.front().get())>(nullptr);
-}
-
-}  // namespace
 
 std::span<const std::uint8_t> EmbeddedFile(const char* path) {
   for (std::size_t i = 0; i < EmbeddedFileCount; ++i)
@@ -78,30 +71,8 @@ TPictureCollectionItem::TPictureCollectionItem(std::string name, std::span<const
       TransparentColor(transparentColor),
       picture(std::make_unique<TPicture>(png, what, patternWidth, patternHeight, transparent, transparentColor)) {}
 
-TPictureCollectionItem& TPictureCollection::operator[](int index) const {
-  if (index < 0 || index >= Count())
-    throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-  return *items[static_cast<std::size_t>(index)];
-}
-
-TPictureCollectionItem& TPictureCollection::Find(const std::string& name) const {
-  if (auto* item = FindByName(items, name)) return *item;
-  throw std::runtime_error("Image '" + name + "' not found");
-}
-
 void TWaveCollectionItem::Play(bool /*Wait: the game never waits*/) {
   if (owner.DXSound) owner.DXSound->Play(*this);
-}
-
-TWaveCollectionItem& TWaveCollection::operator[](int index) const {
-  if (index < 0 || index >= Count())
-    throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-  return *items[static_cast<std::size_t>(index)];
-}
-
-TWaveCollectionItem& TWaveCollection::Find(const std::string& name) const {
-  if (auto* item = FindByName(items, name)) return *item;
-  throw std::runtime_error("Wave '" + name + "' not found");
 }
 
 void LoadImageList1(TDXImageList& list) {

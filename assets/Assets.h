@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,35 @@
 
 class TDirectDrawSurface;
 class TDXSound;
+
+// Names compare with the letter case of ASCII letters ignored.
+bool SameNameIgnoringCase(const std::string& a, const std::string& b);
+
+// A list of named items, owned, in the order added.
+template <class Item>
+class TNamedItems {
+ public:
+  int Count() const { return static_cast<int>(items.size()); }
+  Item& operator[](int index) const {
+    if (index < 0 || index >= Count())
+      throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    return *items[static_cast<std::size_t>(index)];
+  }
+  // By name, letter case ignored; throws "<Kind> '<name>' not found".
+  Item& Find(const std::string& name) const {
+    for (const auto& item : items)
+      if (SameNameIgnoringCase(item->Name, name)) return *item;
+    throw std::runtime_error(std::string(kind) + " '" + name + "' not found");
+  }
+  void Add(std::unique_ptr<Item> item) { items.push_back(std::move(item)); }
+
+ protected:
+  explicit TNamedItems(const char* kind) : kind(kind) {}
+
+ private:
+  const char* kind;
+  std::vector<std::unique_ptr<Item>> items;
+};
 
 class TPictureCollectionItem {
  public:
@@ -47,16 +77,9 @@ class TPictureCollectionItem {
   std::unique_ptr<TPicture> picture;
 };
 
-class TPictureCollection {
+class TPictureCollection : public TNamedItems<TPictureCollectionItem> {
  public:
-  int Count() const { return static_cast<int>(items.size()); }
-  TPictureCollectionItem& operator[](int index) const;
-  // By name, letter case ignored; throws "Image '%s' not found".
-  TPictureCollectionItem& Find(const std::string& name) const;
-  void Add(std::unique_ptr<TPictureCollectionItem> item) { items.push_back(std::move(item)); }
-
- private:
-  std::vector<std::unique_ptr<TPictureCollectionItem>> items;
+  TPictureCollection() : TNamedItems("Image") {}
 };
 
 class TWaveCollection;
@@ -79,17 +102,10 @@ class TWaveCollectionItem : public TWave {
   TWaveCollection& owner;
 };
 
-class TWaveCollection {
+class TWaveCollection : public TNamedItems<TWaveCollectionItem> {
  public:
+  TWaveCollection() : TNamedItems("Wave") {}
   TDXSound* DXSound = nullptr;
-  int Count() const { return static_cast<int>(items.size()); }
-  TWaveCollectionItem& operator[](int index) const;
-  // By name, letter case ignored; throws "Wave '%s' not found".
-  TWaveCollectionItem& Find(const std::string& name) const;
-  void Add(std::unique_ptr<TWaveCollectionItem> item) { items.push_back(std::move(item)); }
-
- private:
-  std::vector<std::unique_ptr<TWaveCollectionItem>> items;
 };
 
 struct TDXImageList {

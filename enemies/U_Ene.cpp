@@ -22,16 +22,7 @@ const Velocity Bullet16[] = {{-4, 0}, {-4, 2}, {-4, 4}, {-2, 4}, {0, 4},  {2, 4}
 TEneSprite::TEneSprite(TSprite* AParent) : TImageSprite(AParent) {
   SetCollisionKind(ckEnemy);
   CollisionTargets = ckPlayerShot;
-  Collisioned = true;
-  PixelCheck = false;
-  Moved = true;
-  Visible = true;
-  AnimCount = 3;
-  AnimLooped = true;
-  AnimStart = 0;
-  AnimPos = 0.0;
-  AnimSpeed = 0.2;
-  SetZ(4000);
+  SetUpFlyer(*this, 0.2);
 }
 
 void TEneSprite::Setup(const char* picture, double life, int score, std::initializer_list<const char*> script) {
@@ -188,6 +179,14 @@ namespace {
       "lead2,0,4", "time,10", "bullet16,0,4", "time,10", "lead2,0,4", "time,10", "bullet16,0,4", "time,10", \
       "lead2,0,4", "time,10", "bullet16,0,4", "time,10", "lead2,0,4", "time,30"
 
+// The beam carriers: in, then across the screen one way, a beam every 40
+// frames.
+#define BEAM_ROW(dx)                                                                                        \
+  "move,0,1", "time,60", "move,0,0", "beam1,0,8", "time,20", "move," dx ",0", "time,40", "beam1,0,8",       \
+      "time,40", "beam1,0,8", "time,40", "beam1,0,8", "time,40", "beam1,0,8", "time,40", "beam1,0,8",       \
+      "time,40", "beam1,0,8", "time,40", "beam1,0,8", "time,40", "beam1,0,8", "time,40", "beam1,0,8",       \
+      "time,40", "beam1,0,8", "time,40", "beam1,0,8", "time,40", "beam1,0,8", "time,1000"
+
 }  // namespace
 
 TEne11::TEne11(TSprite* AParent) : TEneSprite(AParent) {
@@ -235,21 +234,9 @@ TEne41::TEne41(TSprite* AParent) : TEneSprite(AParent) {
   Setup("ミサイル", 1.0, 5, {"move,0,6", "time,1000"});
 }
 
-TEne51::TEne51(TSprite* AParent) : TEneSprite(AParent) {
-  Setup("敵４", 20.0, 150,
-        {"move,0,1", "time,60", "move,0,0", "beam1,0,8", "time,20", "move,1,0", "time,40",
-         "beam1,0,8", "time,40", "beam1,0,8", "time,40", "beam1,0,8", "time,40", "beam1,0,8", "time,40",
-         "beam1,0,8", "time,40", "beam1,0,8", "time,40", "beam1,0,8", "time,40", "beam1,0,8", "time,40",
-         "beam1,0,8", "time,40", "beam1,0,8", "time,40", "beam1,0,8", "time,40", "beam1,0,8", "time,1000"});
-}
+TEne51::TEne51(TSprite* AParent) : TEneSprite(AParent) { Setup("敵４", 20.0, 150, {BEAM_ROW("1")}); }
 
-TEne52::TEne52(TSprite* AParent) : TEneSprite(AParent) {
-  Setup("敵４", 20.0, 150,
-        {"move,0,1", "time,60", "move,0,0", "beam1,0,8", "time,20", "move,-1,0", "time,40",
-         "beam1,0,8", "time,40", "beam1,0,8", "time,40", "beam1,0,8", "time,40", "beam1,0,8", "time,40",
-         "beam1,0,8", "time,40", "beam1,0,8", "time,40", "beam1,0,8", "time,40", "beam1,0,8", "time,40",
-         "beam1,0,8", "time,40", "beam1,0,8", "time,40", "beam1,0,8", "time,40", "beam1,0,8", "time,1000"});
-}
+TEne52::TEne52(TSprite* AParent) : TEneSprite(AParent) { Setup("敵４", 20.0, 150, {BEAM_ROW("-1")}); }
 
 TEneB1::TEneB1(TSprite* AParent) : TEneSprite(AParent) {
   Setup("ボス１", 200.0, 1000, {"move,0,1", "time,100", BOSS_SQUARE});

@@ -35,6 +35,19 @@ const struct RegisterPlayerClasses {
 
 }  // namespace
 
+void SetUpFlyer(TImageSprite& sprite, double animSpeed) {
+  sprite.Collisioned = true;
+  sprite.PixelCheck = false;
+  sprite.Moved = true;
+  sprite.Visible = true;
+  sprite.AnimCount = 3;
+  sprite.AnimLooped = true;
+  sprite.AnimStart = 0;
+  sprite.AnimPos = 0.0;
+  sprite.AnimSpeed = animSpeed;
+  sprite.SetZ(4000);
+}
+
 void ShowExplosion(TImageSprite& sprite, bool looped) {
   sprite.AnimStart = 3;
   sprite.AnimCount = 4;
@@ -46,16 +59,7 @@ void ShowExplosion(TImageSprite& sprite, bool looped) {
 TMySprite::TMySprite(TSprite* AParent) : TImageSprite(AParent) {
   SetCollisionKind(ckShip);
   CollisionTargets = ckEnemy;
-  Collisioned = true;
-  PixelCheck = false;
-  Moved = true;
-  Visible = true;
-  AnimCount = 3;
-  AnimLooped = true;
-  AnimStart = 0;
-  AnimPos = 0.0;
-  AnimSpeed = 0.2;
-  SetZ(4000);
+  SetUpFlyer(*this, 0.2);
 }
 
 void TMySprite::DoMove(int MoveCount) {
@@ -155,15 +159,7 @@ void TMySprite::DoHit(double damage) {
 
 TBulletSprite::TBulletSprite(TSprite* AParent) : TImageSprite(AParent) {
   CollisionTargets = ckEnemy;
-  Collisioned = true;
-  PixelCheck = false;
-  Moved = true;
-  Visible = true;
-  AnimCount = 3;
-  AnimLooped = true;
-  AnimStart = 0;
-  AnimSpeed = 0.3;
-  SetZ(4000);
+  SetUpFlyer(*this, 0.3);
 }
 
 void TBulletSprite::DoMove(int MoveCount) {
@@ -196,15 +192,7 @@ void TBulletSprite::DoHit(double damage) {
 TMyPower::TMyPower(TSprite* AParent) : TImageSprite(AParent) {
   SetCollisionKind(ckItem);
   CollisionTargets = ckShip;
-  Collisioned = true;
-  PixelCheck = false;
-  Moved = true;
-  Visible = true;
-  AnimCount = 3;
-  AnimLooped = true;
-  AnimStart = 0;
-  AnimSpeed = 0.3;
-  SetZ(4000);
+  SetUpFlyer(*this, 0.3);
   SetImage(&Picture("pow"));
 }
 

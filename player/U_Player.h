@@ -21,6 +21,11 @@ enum TCollisionKind : unsigned {
 // patterns 3 to 6 of its picture.
 void ShowExplosion(TImageSprite& sprite, bool looped);
 
+// The ship, its shots, the enemies and the items start alike: colliding
+// without a pixel test, moving, visible, cycling patterns 0 to 2 at
+// animSpeed, above the background.
+void SetUpFlyer(TImageSprite& sprite, double animSpeed);
+
 // A collision trades life: each side takes the other's life as it was
 // before the hit.
 template <class Hitter, class Hit>

@@ -70,11 +70,16 @@ void TForm1::FormCreate(std::uint32_t seed, std::uint64_t nowMs) {
 }
 
 void TForm1::FormDestroy() {
-  if (MyEngine) {
-    MyEngine->SetDXDraw(nullptr);
-    MyEngine.reset();
-  }
+  FreeGame();
   Fscene.clear();
+}
+
+void TForm1::FreeGame() {
+  if (!MyEngine) return;
+  MyEngine->SetDXDraw(nullptr);
+  MyEngine.reset();
+  Player = nullptr;
+  BackSprite = nullptr;
 }
 
 void TForm1::FormKeyDown(int& Key) {
@@ -257,11 +262,6 @@ void TForm1::TitleFrame() {
 }
 
 void TForm1::ResetFrame() {
-  if (MyEngine) {
-    MyEngine->SetDXDraw(nullptr);
-    MyEngine.reset();
-    Player = nullptr;
-    BackSprite = nullptr;
-  }
+  FreeGame();
   GameState = gsTitle;
 }

@@ -93,6 +93,9 @@ class TForm1 {
   void TitleFrame();
   void PlayFrame();
   void ResetFrame();
+  // Frees the engine with every sprite of the game, the ship and the
+  // background among them.
+  void FreeGame();
   void ClearUnderPlay();
   void DrawSidePanel();
 
