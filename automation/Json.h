@@ -1,7 +1,6 @@
 // Just enough JSON writing for traces and the asset index.
 #pragma once
 
-#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -28,11 +27,7 @@ inline void AppendJsonString(std::string& out, const std::string& s) {
 
 // The shortest text that reads back to the same double; whole numbers
 // come out as integers.
-inline void AppendJsonNumber(std::string& out, double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
+void AppendJsonNumber(std::string& out, double v);
 
 inline void AppendJsonNumber(std::string& out, long long v) { out += std::to_string(v); }
 inline void AppendJsonNumber(std::string& out, int v) { out += std::to_string(v); }

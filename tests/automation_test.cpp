@@ -2,12 +2,19 @@
 // automation layer.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -295,6 +302,94 @@ TEST(Json, NumbersInTheirShortestFormAndWholeNumbersAsIntegers) {
   AppendJsonNumber(out, -2147483647 - 1);
   EXPECT_EQ(out, "-2147483648");
 }
+
+TEST(Json, DoublesAtTheEdgesOfBothLayouts) {
+  struct Case {
+    double v;
+    const char* want;
+  };
+  for (const Case c : {
+           Case{1e15, "1e+15"}, Case{1234567.0, "1234567"}, Case{0.001, "0.001"}, Case{0.0001, "1e-04"},
+           Case{1.5e-5, "1.5e-05"}, Case{-0.0, "-0"}, Case{5e-324, "5e-324"}, Case{1e22, "1e+22"},
+           Case{1e23, "1e+23"}, Case{1.7976931348623157e308, "1.7976931348623157e+308"},
+           // Whole numbers past 2^53 show their exact digits, not the shortest ones padded with zeros.
+           Case{1.2345678901234568e20, "123456789012345683968"}, Case{1.2345678901234568e17, "123456789012345680"},
+           Case{9007199254740993.0, "9007199254740992"}, Case{-1180591620717411303424.0, "-1180591620717411303424"},
+           Case{std::numeric_limits<double>::infinity(), "inf"}, Case{-std::numeric_limits<double>::infinity(), "-inf"},
+           Case{std::numeric_limits<double>::quiet_NaN(), "nan"}}) {
+    std::string out;
+    AppendJsonNumber(out, c.v);
+    EXPECT_EQ(out, c.want) << c.v;
+  }
+}
+
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+// Millions of doubles against the standard library's shortest form, where it
+// has one: random bit patterns, powers of two and their neighbours,
+// subnormals, whole numbers, short decimals and the sums and quotients the
+// game's movement produces. ZEPHRA_JSON_NUMBERS sets how many random ones.
+TEST(Json, DoublesMatchTheStandardShortestForm) {
+  std::uint64_t count = 1'000'000;
+  if (const char* env = std::getenv("ZEPHRA_JSON_NUMBERS")) count = std::strtoull(env, nullptr, 10);
+  std::uint64_t state = 0x9E3779B97F4A7C15u, checked = 0, wrong = 0;
+  auto next = [&state] {  // splitmix64
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+  };
+  std::string out;
+  auto check = [&](double v) {
+    char want[64];
+    const auto r = std::to_chars(want, want + sizeof want, v);
+    out.clear();
+    AppendJsonNumber(out, v);
+    ++checked;
+    if (out != std::string_view(want, r.ptr - want) && ++wrong <= 20)
+      ADD_FAILURE() << std::bit_cast<std::uint64_t>(v) << ": " << out << " instead of "
+                    << std::string_view(want, r.ptr - want);
+  };
+  auto both = [&](double v) {
+    check(v);
+    check(-v);
+  };
+  for (int e = -1074; e <= 1023; ++e) {
+    const double p = std::ldexp(1.0, e);
+    both(p);
+    both(std::nextafter(p, 0.0));
+    both(std::nextafter(p, HUGE_VAL));
+  }
+  for (int i = 0; i <= 100000; ++i) both(i);
+  for (int i = 0; i <= 10000; ++i) {
+    both(i / 10.0);
+    both(i / 100.0);
+    both(i / 3.0);
+    both(i * 0.1);
+    both(i / 16.0);
+  }
+  double x = 0, y = 0;
+  for (int i = 0; i < 100000; ++i) {  // positions stepped by speeds, like the sprites'
+    x += 0.3;
+    y -= 2.5 / 3.0;
+    both(x);
+    both(y);
+    both(std::sin(i * 0.01) * 4.0);
+  }
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t bits = next();
+    check(std::bit_cast<double>(bits));
+    check(std::bit_cast<double>(bits & 0x800FFFFFFFFFFFFFu));           // subnormal
+    check(static_cast<double>(static_cast<std::int64_t>(bits) >> (bits % 64)));  // whole number
+    if (i % 4 == 0) {  // a short decimal: up to 9 digits, any exponent
+      const std::string s = std::to_string(bits % 1000000000u) + "e" + std::to_string(int(bits >> 32) % 330);
+      check(std::strtod(s.c_str(), nullptr));
+      check(std::strtod(("-" + std::to_string(bits % 1000) + "e-" + std::to_string((bits >> 40) % 330)).c_str(), nullptr));
+    }
+  }
+  EXPECT_EQ(wrong, 0u) << "of " << checked;
+  std::printf("%llu doubles checked\n", static_cast<unsigned long long>(checked));
+}
+#endif
 
 TEST(Json, StringsAreEscaped) {
   std::string out;

@@ -6,7 +6,7 @@
 #   tools/deps.sh windows  what building the Windows package needs
 set -euo pipefail
 
-play=(g++ cmake make pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
+play=(g++ cmake make pkg-config libfmt-dev libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
       libfontconfig-dev fonts-ipafont-gothic)
 # The tests, the window runs under Xvfb (twm to minimise one; it will not
 # start without the X core fonts of its title bars), the sanitizer soak (its
