@@ -10,25 +10,9 @@
 #include "automation/HeadlessGame.h"
 #include "enemies/U_Ene.h"
 #include "player/U_Player.h"
+#include "SceneLookups.h"
 
 namespace {
-
-int CountOf(const std::vector<std::string>& sounds, const std::string& name) {
-  return static_cast<int>(std::count(sounds.begin(), sounds.end(), name));
-}
-
-template <class T>
-std::vector<T*> ChildrenOf(TSprite* parent) {
-  std::vector<T*> found;
-  for (TSprite* s : parent->ChildList())
-    if (auto* t = dynamic_cast<T*>(s)) found.push_back(t);
-  return found;
-}
-
-bool InTree(TSprite* parent, const TSprite* s) {
-  const auto& c = parent->ChildList();
-  return std::find(c.begin(), c.end(), s) != c.end();
-}
 
 class EnemyTest : public ::testing::Test {
  protected:
