@@ -21,8 +21,8 @@ const char* const UsageText =
     "  --print-stage        print the stage script and exit\n"
     "  --export-assets DIR  write every picture and sound into DIR and exit\n"
     "  --mute               play without sound\n"
-    "  --scale N            show the picture N times as large (1..8)\n"
-    "  --fullscreen         show the picture on the whole screen\n"
+    "  --scale N            show the picture N times as large (1..8; less where the screen is smaller)\n"
+    "  --fullscreen         show the picture on the whole screen (F11 or Alt+Enter switch; P pauses)\n"
     "  --help               show this text and exit\n"
     "  --version            show the version and exit\n";
 

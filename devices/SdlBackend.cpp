@@ -351,8 +351,20 @@ void TSdlDisplay::PaintWindowPixels() {
     borderedScale = s;
   }
   SDL_Surface* back = Surface().Handle();
-  if (s == 1) SDL_BlitSurface(back, nullptr, out, &dst);
-  else SDL_BlitScaled(back, nullptr, out, &dst);
+  if (s == 1 && back->format->format == out->format->format && out->w >= SurfaceWidth && out->h >= SurfaceHeight &&
+      !SDL_MUSTLOCK(out)) {
+    // Row by row with the C library's copy: SDL's own copy of rows whose
+    // length is not a multiple of 16 bytes moves 8 bytes at a time, and
+    // took half of the whole program's time.
+    const std::size_t bytes = static_cast<std::size_t>(SurfaceWidth) * 4;
+    for (int y = 0; y < SurfaceHeight; ++y)
+      std::memcpy(static_cast<Uint8*>(out->pixels) + (dst.y + y) * out->pitch + dst.x * 4,
+                  static_cast<const Uint8*>(back->pixels) + y * back->pitch, bytes);
+  } else if (s == 1) {
+    SDL_BlitSurface(back, nullptr, out, &dst);
+  } else {
+    SDL_BlitScaled(back, nullptr, out, &dst);
+  }
   if (paused)
     if (SDL_Surface* word = PauseWord()) {
       const SDL_Rect box = PauseBox(word->w, word->h);
