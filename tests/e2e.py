@@ -911,7 +911,10 @@ class WindowKeys(GameRun):
         return windows[0]
 
     def geometry(self, env, window):
-        info = self.x_tool(env, "xwininfo", "-id", window)
+        return self.parse_geometry(self.x_tool(env, "xwininfo", "-id", window))
+
+    @staticmethod
+    def parse_geometry(info):
         fields = dict(line.strip().split(": ", 1) for line in info.splitlines() if ": " in line)
         return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
@@ -926,8 +929,10 @@ class WindowKeys(GameRun):
             if found.returncode == 0 and len(windows) == 1:
                 info = subprocess.run(["xwininfo", "-id", windows[0]], env=dict(os.environ, **env),
                                       capture_output=True, text=True, timeout=RUN_TIMEOUT)
-                if info.returncode == 0 and self.geometry(env, windows[0])[2:] == size:
-                    return windows[0], self.geometry(env, windows[0])
+                if info.returncode == 0:
+                    geometry = self.parse_geometry(info.stdout)
+                    if geometry[2:] == size:
+                        return windows[0], geometry
             time.sleep(0.05)
         self.fail(f"the window never became {size}")
 
