@@ -12,23 +12,15 @@
 //     went. A wait that lets go while a sprite of its class is still there,
 //     or holds after the last one has left, is printed as "wait fault" and
 //     ends the run with status 1.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "bench/HeadlessGame.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
+#include "testhooks/MemoryUse.h"
 
 namespace {
 
@@ -51,24 +43,6 @@ int CountSprites(const TSprite& s) {
   int n = 0;
   for (const TSprite* c : s.ChildList()) n += 1 + CountSprites(*c);
   return n;
-}
-
-long ResidentKib() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  if (!(statm >> size >> resident)) return -1;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// The bytes the program holds allocated: the heap the game itself uses,
-// whatever the allocator keeps around it.
-long HeapKib() {
-#if defined(__SANITIZE_ADDRESS__)
-  return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
-#else
-  const struct mallinfo2 m = mallinfo2();
-  return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
-#endif
 }
 
 int Shots(std::uint32_t seed, const std::string& dir, const std::set<long>& shots) {

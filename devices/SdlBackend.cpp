@@ -15,6 +15,9 @@
 #include <stdexcept>
 #include <string>
 
+#ifdef ZEPHRA_TEST_HOOKS
+#include "testhooks/TestHooks.h"
+#endif
 
 namespace {
 
@@ -175,7 +178,13 @@ void StartSdlVideo() {
   SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
 }
 
-std::uint64_t SdlTicks() { return SDL_GetTicks64(); }
+std::uint64_t SdlTicks() {
+#ifdef ZEPHRA_TEST_HOOKS
+  return TestHookClock(SDL_GetTicks64());
+#else
+  return SDL_GetTicks64();
+#endif
+}
 void SdlDelay(std::uint32_t ms) { SDL_Delay(ms); }
 
 TSdlDisplay::TSdlDisplay(TFontLibrary& fonts, const char* caption, const TWindowOptions& options)
@@ -514,6 +523,7 @@ TSdlSound::TSdlSound() {
   }
   allocatedChannels = Mix_AllocateChannels(16);
   Initialized = true;
+  SDL_AddEventWatch(WatchDevice, this);
 }
 
 void TSdlSound::SetPaused(bool on) {
@@ -523,15 +533,35 @@ void TSdlSound::SetPaused(bool on) {
 }
 
 TSdlSound::~TSdlSound() {
+  SDL_DelEventWatch(WatchDevice, this);
+  Close();
+}
+
+int TSdlSound::WatchDevice(void* self, SDL_Event* e) {
+  // Only output is opened, so any output device lost is the mixer's.
+  if (e->type == SDL_AUDIODEVICEREMOVED && !e->adevice.iscapture) static_cast<TSdlSound*>(self)->lost = true;
+  return 0;
+}
+
+void TSdlSound::Close() {
   if (!Initialized) return;
+  Initialized = false;
   Mix_HaltChannel(-1);
   for (auto& [wave, v] : voices)
     if (v.chunk) Mix_FreeChunk(v.chunk);
+  voices.clear();
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void TSdlSound::StartVoice(TWave& wave) {
+  if (lost) {
+    // A lost device never ends its voices, so every sound would take a new
+    // one: stop here and play silent.
+    Close();
+    std::fprintf(stderr, "zephra: sound device lost: playing silent\n");
+    return;
+  }
   Voices& v = voices[&wave];
   if (!v.chunk) {
     SDL_RWops* rw = SDL_RWFromConstMem(wave.File.data(), static_cast<int>(wave.File.size()));
@@ -554,6 +584,9 @@ void TSdlSound::StartVoice(TWave& wave) {
 }
 
 bool PumpSdlEvents(TSdlDisplay& display, TSdlInput* input, const TWindowKeys& keys) {
+#ifdef ZEPHRA_TEST_HOOKS
+  TestHookPoll();
+#endif
   SDL_Event e;
   bool open = true;
   while (SDL_PollEvent(&e)) {

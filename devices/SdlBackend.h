@@ -2,6 +2,7 @@
 // joysticks through SDL, and SDL_mixer for sound.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -122,7 +123,8 @@ class TSdlInput : public TInputSource {
 class TSdlSound : public TDXSound {
  public:
   // Opens the device; Initialized stays false when there is none, and one
-  // line says so.
+  // line says so. A device lost later (unplugged, or its output failing)
+  // leaves the game silent, with one line as well.
   TSdlSound();
   ~TSdlSound() override;
   // Every voice stops where it is, and goes on from there.
@@ -132,6 +134,11 @@ class TSdlSound : public TDXSound {
   void StartVoice(TWave& wave) override;
 
  private:
+  static int WatchDevice(void* self, SDL_Event* e);
+  void Close();
+
+  // Set from SDL's audio thread, acted on by the game's.
+  std::atomic<bool> lost{false};
   struct Voices {
     Mix_Chunk* chunk = nullptr;
     std::vector<int> channels;

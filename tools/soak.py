@@ -157,6 +157,36 @@ def check_stderr(result, stderr, status):
         result.say("stderr: " + stderr.strip()[-2000:])
 
 
+class TraceCount:
+    """What a trace shows, one frame at a time: frames, games begun, ships
+    lost and new games begun after a loss."""
+
+    def __init__(self):
+        self.frames = self.games = self.deaths = self.restarts = self.play_frames = self.max_score = 0
+        self.cycle, self.prev = [], None
+
+    def add(self, t):
+        self.frames += 1
+        state = t["state"]
+        if state == 1:
+            self.play_frames += 1
+            self.max_score = max(self.max_score, t["score"])
+        if state != self.prev:
+            if state == 1 and self.prev == 0:
+                self.games += 1
+            # play -> reset -> title -> play: a game lost and the next one begun
+            self.cycle = (self.cycle + [state])[-4:]
+            if state == 3 and self.prev == 1:
+                self.deaths += 1
+            if self.cycle == [1, 3, 0, 1]:
+                self.restarts += 1
+            self.prev = state
+
+    def summary(self):
+        return (f"{self.frames} frames ({self.play_frames} in play), {self.games} games, "
+                f"{self.deaths} ships lost, {self.restarts} restarts after a loss, best score {self.max_score}")
+
+
 def random_play(build, seed, ticks, min_restarts, work):
     result = Result("random play")
     text, lags = random_replay(seed, ticks)
@@ -167,49 +197,35 @@ def random_play(build, seed, ticks, min_restarts, work):
     with open(os.path.join(work, "random.stderr"), "w+", encoding="utf-8", errors="replace") as err:
         game = subprocess.Popen([os.path.join(build, "zephra"), "--headless", "--replay", path, "--trace", "-"],
                                 stdout=subprocess.PIPE, stderr=err, env=sanitizer_env(), text=True)
-        frames, games, deaths, restarts, play_frames, max_score = 0, 0, 0, 0, 0, 0
-        cycle, prev, bad = [], None, 0
+        count, bad = TraceCount(), 0
         for line in game.stdout:
             try:
                 t = json.loads(line)
             except ValueError:
-                result.fail(f"frame {frames + 1}: not a trace line: {line[:200]!r}")
+                result.fail(f"frame {count.frames + 1}: not a trace line: {line[:200]!r}")
                 break
-            frames += 1
             state = t["state"]
             due = pacer.next_frame()
-            if due and state == 1 and prev == 0:
+            if due and state == 1 and count.prev == 0:
                 pacer.ftimer = 0  # the title frame that starts a game starts its pacing afresh
+            count.add(t)
+            frames = count.frames
             got = (t["frame"], state in (0, 1, 3), t["move"], t["ftimer"])
             if due is None or got != (frames, True) + due:
                 bad += 1
                 if bad <= 5:
                     result.fail(f"frame {frames}: frame {t['frame']}, state {state}, move {t['move']}, "
                                 f"ftimer {t['ftimer']}; the ticks give move and ftimer {due}")
-            if state == 1:
-                play_frames += 1
-                max_score = max(max_score, t["score"])
-            if state != prev:
-                if state == 1 and prev == 0:
-                    games += 1
-                # play -> reset -> title -> play: a game lost and the next one begun
-                cycle = (cycle + [state])[-4:]
-                if state == 3 and prev == 1:
-                    deaths += 1
-                if cycle == [1, 3, 0, 1]:
-                    restarts += 1
-                prev = state
         status = game.wait()
         err.seek(0)
         check_stderr(result, err.read(), status)
-    if frames and pacer.next_frame() is not None:
-        result.fail(f"the trace ends after {frames} frames, but the replay's ticks give more")
+    if count.frames and pacer.next_frame() is not None:
+        result.fail(f"the trace ends after {count.frames} frames, but the replay's ticks give more")
     if bad > 5:
         result.fail(f"{bad} frames in all paced unlike their ticks")
-    if restarts < min_restarts:
-        result.fail(f"only {restarts} deaths followed by a new game (wanted {min_restarts} or more)")
-    result.say(f"{len(lags)} ticks, {frames} frames ({play_frames} in play), {games} games, "
-               f"{deaths} ships lost, {restarts} restarts after a loss, best score {max_score}")
+    if count.restarts < min_restarts:
+        result.fail(f"only {count.restarts} deaths followed by a new game (wanted {min_restarts} or more)")
+    result.say(f"{len(lags)} ticks, {count.summary()}")
     return result
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Zephra with its tests and runs every test: a few seconds of each
-# fuzzer on its corpus, the short soak under the sanitizers, then the unit
-# and end-to-end tests and the Windows package under Wine.
+# fuzzer on its corpus, the short soaks under the sanitizers (headless, then
+# in a window), then the unit and end-to-end tests and the Windows package
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test
@@ -18,5 +19,6 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHRA_TESTS=ON -DZ
 cmake --build build-test -j "$(nproc)"
 bash tools/fuzz.sh "$PWD/build-fuzz"
 bash tools/soak.sh "$PWD/build-asan"
+bash tools/window_soak.sh "$PWD/build-window-soak"
 cd build-test
 ctest --output-on-failure -j "$(nproc)"
