@@ -289,7 +289,17 @@ class Game:
     def open_window(self):
         self.wait_frames(1)
         self.window = self.session.wait_window("^Zephra$", pid=self.proc.pid)
+        self.wait_state("Normal")  # managed by twm
         self.focus()
+
+    def wait_state(self, state):
+        """Waits until the window manager gives the window this WM_STATE."""
+        for _ in range(X_TIMEOUT * 10):
+            if state in self.x("xprop", "-id", self.window, "WM_STATE", check=False):
+                return
+            self.alive()
+            time.sleep(0.1)
+        raise SoakFailure(f"run {self.run}: the window manager never gave the window the state {state}")
 
     def x(self, *args, check=True):
         return self.session.tool(*args, check=check)
@@ -414,8 +424,7 @@ class Soak:
         game.x("xdotool", "windowminimize", "--sync", game.window)
         game.minimised = True
         self.tally.add("minimises")
-        if "Iconic" not in game.x("xprop", "-id", game.window, "WM_STATE"):
-            raise SoakFailure(f"run {game.run}: the window did not go to an icon")
+        game.wait_state("Iconic")
         time.sleep(0.05 * self.rng.below(8))
         toggled = toggle_too and self.has_toggle is not False
         if toggled:
@@ -424,6 +433,7 @@ class Soak:
             time.sleep(0.1)
         game.alive()
         game.x("xdotool", "windowmap", "--sync", game.window)
+        game.wait_state("Normal")
         game.minimised = False
         game.focus()
         game.play_on(10)
