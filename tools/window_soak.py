@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A soak of the game in its real window, played from outside as a player would.
 
-    python3 tools/window_soak.py [--build DIR] [--frames N] [--seed N] [--speed N] [--short]
+    python3 tools/window_soak.py [--build DIR] [--frames N] [--seed N] [--speed N] [--jobs N] [--short]
 
 DIR is a build configured with -DZEPHRA_TEST_HOOKS=ON, normally with
 -DZEPHRA_SANITIZE=ON as well (default: build-window-soak beside this folder).
@@ -38,7 +38,8 @@ ZEPHRA_TEST_SPEED (--speed) runs that clock N times faster, so that the
 frames come as fast as the machine can draw them; every frame still goes
 through the window, the event pump, the texture upload and the mixer. The
 mixer itself is paced by the sound device in real time, so it mixes fewer
-samples per game frame than in a real game.
+samples per game frame than in a real game. On a busy machine, --jobs runs
+several instances side by side, each with its own X server, twm and seed.
 
 The soak fails on an exit status other than 0, any sanitizer report, a stall,
 a line on stderr other than the expected ones, or memory growth.
@@ -83,6 +84,10 @@ class SoakFailure(Exception):
     pass
 
 
+class Stopped(Exception):
+    """Another instance failed: this one stops where it is."""
+
+
 class Tally:
     """What happened, over every run of the program."""
 
@@ -97,14 +102,30 @@ class Tally:
         self.memory = []  # (run, frame, resident KiB, allocated KiB)
         self.trace = TraceCount()
         self.audible = [0, 0]  # memory points with sound in the output file, of those checked
+        self.lock = threading.Lock()  # the instances run side by side
 
     def add(self, key, n=1):
-        self.counts[key] += n
+        with self.lock:
+            self.counts[key] += n
+
+    def add_trace(self, count):
+        with self.lock:
+            t = self.trace
+            for key in ("frames", "games", "deaths", "restarts", "play_frames"):
+                setattr(t, key, getattr(t, key) + getattr(count, key))
+            t.max_score = max(t.max_score, count.max_score)
+
+    def heard(self, audible):
+        with self.lock:
+            self.audible[0] += audible
+            self.audible[1] += 1
 
     def skip(self, line):
-        if line not in self.skipped:
+        with self.lock:
+            if line in self.skipped:
+                return
             self.skipped.append(line)
-            print("   skipped: " + line, flush=True)
+        print("   skipped: " + line, flush=True)
 
 
 class XSession:
@@ -150,9 +171,10 @@ class XSession:
             raise SoakFailure(f"{' '.join(args)}: status {p.returncode}: {p.stderr.strip()}")
         return p.stdout
 
-    def wait_window(self, name, pid=None):
+    def wait_window(self, name, pid=None, alive=lambda: None):
         args = ["xdotool", "search", "--all"] + (["--pid", str(pid)] if pid else []) + ["--name", name]
         for _ in range(X_TIMEOUT * 10):
+            alive()
             found = self.tool(*args, check=False).split()
             if found:
                 return found[-1]
@@ -194,6 +216,7 @@ class Game:
                                      stderr=self.err, env=env, text=True, preexec_fn=ignore_file_size_signal)
         # Read and write, as the game opens it: opening never waits for the other end.
         self.commands = os.fdopen(os.open(os.path.join(self.hooks, "commands"), os.O_RDWR), "w", encoding="utf-8")
+        self.count = TraceCount()
         self.frames = 0       # frames of this run
         self.state = None     # the game state of the last frame read
         self.last_frame_at = time.monotonic()
@@ -201,6 +224,7 @@ class Game:
         self.reader = threading.Thread(target=self.read_trace, daemon=True)
         self.reader.start()
         self.window = None
+        self.x_log = []  # the last X tools run, for the report of a fault
         self.minimised = self.fullscreen = self.paused = False
         self.pad = False
         self.held_keys = set()
@@ -213,7 +237,7 @@ class Game:
             except ValueError:
                 self.trace_error = f"not a trace line: {line[:200]!r}"
                 break
-            self.tally.trace.add(t)
+            self.count.add(t)
             self.frames += 1
             self.state = t["state"]
             self.last_frame_at = time.monotonic()
@@ -222,8 +246,8 @@ class Game:
 
     def alive(self):
         if self.proc.poll() is not None:
-            raise SoakFailure(f"run {self.run}: the game ended by itself with status {self.proc.returncode}"
-                              + self.stderr_tail())
+            raise SoakFailure(f"run {self.run}: the game ended by itself with status {self.proc.returncode} "
+                              f"at frame {self.frames}, after {self.x_log[-6:]}" + self.stderr_tail())
         if self.trace_error:
             raise SoakFailure(f"run {self.run}: {self.trace_error}")
 
@@ -288,7 +312,7 @@ class Game:
 
     def open_window(self):
         self.wait_frames(1)
-        self.window = self.session.wait_window("^Zephra$", pid=self.proc.pid)
+        self.window = self.session.wait_window("^Zephra$", pid=self.proc.pid, alive=self.alive)
         self.wait_state("Normal")  # managed by twm
         self.focus()
 
@@ -302,7 +326,14 @@ class Game:
         raise SoakFailure(f"run {self.run}: the window manager never gave the window the state {state}")
 
     def x(self, *args, check=True):
-        return self.session.tool(*args, check=check)
+        self.x_log.append((self.frames, " ".join(args[1:])))
+        del self.x_log[:-20]
+        try:
+            return self.session.tool(*args, check=check)
+        except SoakFailure:
+            time.sleep(0.5)
+            self.alive()  # a window gone with its game says so first
+            raise
 
     def focus(self):
         self.x("xdotool", "windowfocus", "--sync", self.window)
@@ -334,9 +365,9 @@ class Game:
 
 
 class Soak:
-    def __init__(self, args, tally, session, work):
-        self.args, self.tally, self.session, self.work = args, tally, session, work
-        self.rng = Rng(args.seed)
+    def __init__(self, args, seed, tally, session, work, stop):
+        self.args, self.tally, self.session, self.work, self.stop = args, tally, session, work, stop
+        self.rng = Rng(seed)
         self.has_pause = None    # unknown until tried
         self.has_toggle = None
         self.pause_tries = self.toggle_tries = 0
@@ -481,7 +512,7 @@ class Soak:
             game.pad = False
             self.tally.add("plug events")
 
-    def memory_point(self, game, point, sound_checked):
+    def memory_point(self, game, sound_checked):
         """Reads the memory in the plain state: windowed, in front, no pad, no keys held."""
         if game.fullscreen and self.has_toggle:
             self.toggle(game)
@@ -492,9 +523,10 @@ class Soak:
         game.release_keys()
         game.focus()
         game.play_on(30)
-        line = game.ask("memory", f"memory-{point}")[-1].split()
+        line = game.ask("memory", f"memory-{game.frames}")[-1].split()
         resident, allocated = int(line[2]), int(line[4])
-        self.tally.memory.append((game.run, game.frames, resident, allocated))
+        with self.tally.lock:
+            self.tally.memory.append((game.run, game.frames, resident, allocated))
         print(f"   run {game.run}, frame {game.frames}: {resident / 1024:.1f} MiB resident, "
               f"{allocated / 1024:.1f} MiB allocated", flush=True)
         if sound_checked:
@@ -511,9 +543,7 @@ class Soak:
                 f.truncate(0)  # the driver writes on at its offset: the file stays sparse
         except FileNotFoundError:
             return
-        self.tally.audible[1] += 1
-        if data.strip(b"\0"):
-            self.tally.audible[0] += 1
+        self.tally.heard(bool(data.strip(b"\0")))
 
     def make_sound_unwritable(self, game):
         size = os.path.getsize(game.audio)
@@ -544,6 +574,7 @@ class Soak:
             except SoakFailure:
                 pass
             game.reader.join(timeout=10)
+            self.tally.add_trace(game.count)
             game.commands.close()
             game.err.close()
         self.tally.add("runs")
@@ -563,9 +594,11 @@ class Soak:
         total = sum(w for w, _ in actions)
         sound_on = True
         while game.frames < frames - 200 or once:
+            if self.stop.is_set():
+                raise Stopped()
             due = [name for name, at in once.items() if game.frames >= at or game.frames >= frames - 200]
             if points and game.frames >= points[0]:
-                self.memory_point(game, len(self.tally.memory), sound_on)
+                self.memory_point(game, sound_on)
                 points.pop(0)
             elif due:
                 name = due[0]
@@ -586,7 +619,7 @@ class Soak:
                     pick -= weight
                 game.play_on(5 + self.rng.below(150))
         while points:
-            self.memory_point(game, len(self.tally.memory), sound_on)
+            self.memory_point(game, sound_on)
             points.pop(0)
         self.end(game, ending)
 
@@ -613,6 +646,10 @@ class Soak:
             raise SoakFailure(f"run {game.run}: the game did not end after its window was closed ({ending})")
         if game.proc.returncode != 0:
             raise SoakFailure(f"run {game.run}: exit status {game.proc.returncode}" + game.stderr_tail())
+        # xdotool sends the release to the window the press closed, which has
+        # gone: the X server would still hold the key down for the next run,
+        # and a window opens with the keys held at that moment pressed.
+        self.session.tool("xdotool", "keyup", "Escape", "F4", "alt", check=False)
 
     def pause_for_the_end(self, game):
         if self.has_pause is False:
@@ -678,6 +715,9 @@ def main():
     parser.add_argument("--frames", type=int, help="game frames to play in all (default 1,000,000; short 12,000)")
     parser.add_argument("--seed", type=int, default=20261214)
     parser.add_argument("--speed", type=int, default=8, help="how many times faster the game's clock runs")
+    parser.add_argument("--jobs", type=int, default=1,
+                        help="instances side by side, each with its own X server and seed (seed, seed + 1, ...); "
+                             "the frames are shared out among them")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     frames = args.frames or (12000 if args.short else 1000000)
@@ -689,24 +729,41 @@ def main():
 
     tally = Tally()
     started = time.monotonic()
-    failure = None
-    with tempfile.TemporaryDirectory(prefix="zephra-window-soak-") as work:
-        session = XSession(work)
-        try:
-            soak = Soak(args, tally, session, work)
-            for run, (run_frames, ending) in enumerate(plan(frames, args.short)):
-                print(f"   run {run}: {run_frames} frames, ending: {ending}", flush=True)
-                soak.run(run, run_frames, ending)
-        except SoakFailure as e:
-            failure = str(e)
-        finally:
-            session.stop()
+    errors, stop = [], threading.Event()
+
+    def instance(job, frames):
+        with tempfile.TemporaryDirectory(prefix="zephra-window-soak-") as work:
+            session = None
+            try:
+                session = XSession(work)
+                soak = Soak(args, args.seed + job, tally, session, work, stop)
+                for k, (run_frames, ending) in enumerate(plan(frames, args.short)):
+                    run = f"{job}.{k}" if args.jobs > 1 else str(k)
+                    print(f"   run {run}: {run_frames} frames, ending: {ending}", flush=True)
+                    soak.run(run, run_frames, ending)
+            except Stopped:
+                pass
+            except Exception as e:  # a failure to run is a failed soak
+                errors.append(str(e) if isinstance(e, SoakFailure) else f"{type(e).__name__}: {e}")
+                stop.set()
+            finally:
+                if session:
+                    session.stop()
+
+    share = frames // args.jobs
+    threads = [threading.Thread(target=instance, args=(j, share + (frames - share * args.jobs if j == 0 else 0)))
+               for j in range(args.jobs)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    failure = "; ".join(errors) if errors else None
     failures = ([failure] if failure else []) + judge_memory(tally, args.build)
     if not failure and tally.audible[0] == 0:
         failures.append("the sound's output file never held anything but silence")
     minutes = (time.monotonic() - started) / 60
     print(f"== window soak: {'FAILED' if failures else 'ok'} (seed {args.seed}, speed {args.speed}, "
-          f"{minutes:.1f} minutes)")
+          f"{args.jobs} side by side, {minutes:.1f} minutes)")
     print("   " + tally.trace.summary())
     for key in Tally.KEYS:
         print(f"   {key}: {tally.counts[key]}")
