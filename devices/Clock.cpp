@@ -2,9 +2,16 @@
 
 #include <thread>
 
+#ifdef ZEPHRA_TEST_HOOKS
+#include "testhooks/TestHooks.h"
+#else
+static std::uint64_t TestHookSpeed() { return 1; }
+#endif
+
 std::uint64_t TLiveClock::Now() const {
   const Steady::time_point now = Held() ? heldSince : Steady::now();
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now - start - heldFor).count());
+  return TestHookSpeed() *
+         static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now - start - heldFor).count());
 }
 
 std::uint64_t TLiveClock::Start() { return Now(); }
@@ -15,7 +22,8 @@ std::optional<std::uint64_t> TLiveClock::Next(std::uint64_t due) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return Now();
   }
-  if (Now() < due) std::this_thread::sleep_until(start + heldFor + std::chrono::milliseconds(due));
+  const std::uint64_t speed = TestHookSpeed();
+  if (Now() < due) std::this_thread::sleep_until(start + heldFor + std::chrono::milliseconds((due + speed - 1) / speed));
   return Now();
 }
 

@@ -13,11 +13,6 @@
 
 namespace {
 
-std::uint64_t Speed() {
-  const char* text = std::getenv("ZEPHRA_TEST_SPEED");
-  const long n = text ? std::strtol(text, nullptr, 10) : 1;
-  return n >= 1 && n <= 16 ? static_cast<std::uint64_t>(n) : 1;
-}
 
 class Hooks {
  public:
@@ -123,10 +118,18 @@ Hooks& TheHooks() {
 
 }  // namespace
 
+std::uint64_t TestHookSpeed() {
+  static const std::uint64_t speed = [] {
+    const char* text = std::getenv("ZEPHRA_TEST_SPEED");
+    const long n = text ? std::strtol(text, nullptr, 10) : 1;
+    return n >= 1 && n <= 16 ? static_cast<std::uint64_t>(n) : std::uint64_t{1};
+  }();
+  return speed;
+}
+
 std::uint64_t TestHookClock(std::uint64_t wallMs) {
-  static const std::uint64_t speed = Speed();
   static const std::uint64_t start = wallMs;
-  return start + (wallMs - start) * speed;
+  return start + (wallMs - start) * TestHookSpeed();
 }
 
 void TestHookPoll() { TheHooks().Poll(); }

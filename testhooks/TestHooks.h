@@ -19,7 +19,10 @@
 
 #include <cstdint>
 
-// The live clock in milliseconds, sped up as ZEPHRA_TEST_SPEED asks.
+// How many times faster than the wall clock the live clock runs.
+std::uint64_t TestHookSpeed();
+
+// SDL's clock in milliseconds, sped up as the live clock is.
 std::uint64_t TestHookClock(std::uint64_t wallMs);
 
 // Carries out the commands that have arrived.
