@@ -330,10 +330,10 @@ class Game:
         del self.x_log[:-20]
         try:
             return self.session.tool(*args, check=check)
-        except SoakFailure:
+        except SoakFailure as e:
             time.sleep(0.5)
             self.alive()  # a window gone with its game says so first
-            raise
+            raise SoakFailure(f"run {self.run}, frame {self.frames}: {e}\n   after {self.x_log[-8:-1]}") from None
 
     def focus(self):
         self.x("xdotool", "windowfocus", "--sync", self.window)
@@ -359,9 +359,26 @@ class Game:
     def release_keys(self):
         self.set_keys(set())
 
-    def tap(self, key, window=False):
+    def tap(self, key, window=False, check=True):
         args = ["xdotool", "key"] + (["--window", self.window] if window else []) + [key]
-        self.x(*args)
+        self.x(*args, check=check)
+
+    def exists(self):
+        return subprocess.run(["xprop", "-id", self.window, "WM_STATE"], env=self.session.env, capture_output=True,
+                              timeout=X_TIMEOUT).returncode == 0
+
+    def refind(self):
+        """Finds the window again: without a window manager that makes
+        windows fullscreen, the game makes its window anew for each toggle."""
+        self.window = self.session.wait_window("^Zephra$", pid=self.proc.pid, alive=self.alive)
+        # A window that fills the screen by itself may bypass the manager:
+        # it is shown, but gets no WM_STATE.
+        for _ in range(X_TIMEOUT * 10):
+            if "IsViewable" in self.x("xwininfo", "-id", self.window, check=False):
+                return
+            self.alive()
+            time.sleep(0.1)
+        raise SoakFailure(f"run {self.run}: the window made anew is never shown")
 
 
 class Soak:
@@ -412,9 +429,12 @@ class Soak:
         if self.has_toggle is False:
             return False
         before = game.size()
-        game.tap(self.toggle_keys[self.rng.below(2)])
-        for _ in range(20):
+        # The window may go with the key still down: its release may fail.
+        game.tap(self.toggle_keys[self.rng.below(2)], check=False)
+        for _ in range(40):
             time.sleep(0.05)
+            if not game.exists():
+                game.refind()
             if game.size() != before:
                 game.fullscreen = not game.fullscreen
                 self.has_toggle = True
@@ -460,11 +480,14 @@ class Soak:
         toggled = toggle_too and self.has_toggle is not False
         if toggled:
             # Sent to the window itself: an icon has no keyboard focus.
-            game.tap(self.toggle_keys[self.rng.below(2)], window=True)
-            time.sleep(0.1)
+            game.tap(self.toggle_keys[self.rng.below(2)], window=True, check=False)
+            time.sleep(1.0)  # time to make the window anew, if the game does
         game.alive()
-        game.x("xdotool", "windowmap", "--sync", game.window)
-        game.wait_state("Normal")
+        if not game.exists():
+            game.refind()  # made anew for the toggle, and shown
+        else:
+            game.x("xdotool", "windowmap", "--sync", game.window)
+            game.wait_state("Normal")
         game.minimised = False
         game.focus()
         game.play_on(10)
@@ -621,9 +644,10 @@ class Soak:
         while points:
             self.memory_point(game, sound_on)
             points.pop(0)
-        self.end(game, ending)
+        self.end(game, ending, frames)
 
-    def end(self, game, ending):
+    def end(self, game, ending, frames):
+        game.wait_frames(frames)  # every frame of the run's share played
         game.release_keys()
         game.focus()
         paused = ending != "escape" and self.pause_for_the_end(game)
