@@ -472,6 +472,10 @@ class Soak:
         self.tally.add("focus changes")
 
     def minimise(self, game, toggle_too=False):
+        if game.fullscreen and not self.toggle(game):
+            # Filling the screen without the manager's help, the window is
+            # not the manager's to make an icon of.
+            return
         game.x("xdotool", "windowminimize", "--sync", game.window)
         game.minimised = True
         self.tally.add("minimises")
