@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@
 #include "devices/SdlBackend.h"
 #include "shell/GameLoop.h"
 #include "shell/UnitForm.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace {
 
@@ -56,62 +61,128 @@ TBackendOptions BackendOf(const TOptions& o, bool replaying) {
 std::unique_ptr<TClockSource> ClockOf(const TOptions& o, const TReplay* replay, TReplayInput& replayInput) {
   if (replay) return std::make_unique<TReplayClock>(*replay, replayInput);
   if (o.Headless) return std::make_unique<TSimulatedClock>();
+#ifdef __EMSCRIPTEN__
+  return std::make_unique<TFrameClock>();
+#else
   return std::make_unique<TLiveClock>();
+#endif
 }
+
+// One run of the game: the devices, the input, trace and record around the
+// form, and the loop that drives it. It keeps its own copies of the options
+// and the replay, so that a browser can drive it after main has returned.
+class TSession {
+ public:
+  TSession(const TOptions& options, const TReplay* replayed, std::uint32_t seed)
+      : o(Checked(options)),
+        replay(replayed ? std::optional<TReplay>(*replayed) : std::nullopt),
+        devices(BackendOf(o, replay.has_value())),
+        input(replay ? &replayInput : devices.LiveInput()),
+        traceFile(o.Trace),
+        trace(traceFile.Get(), o.TraceSprites),
+        recorder(o.Record.empty() ? nullptr : std::make_unique<TReplayRecorder>(seed)),
+        form(TFormDevices{devices.Display.get(), &input, devices.Sound.get()}),
+        clock(ClockOf(o, replay ? &*replay : nullptr, replayInput)),
+        loop(form, *clock, [this] { return devices.PumpEvents(keys); }) {
+    trace.FlushEachFrame = !o.Headless;  // whoever watches a live window's trace sees each frame as it ends
+    keys.KeyDown = [this](int key) { form.FormKeyDown(key); };
+    if (auto* live = dynamic_cast<TLiveClock*>(clock.get())) {
+      // Around the game, not in it: its clock stands still while paused, as
+      // while the window is made anew, so that it neither sees nor records
+      // that time.
+      keys.TogglePause = [this, live] {
+        const bool pause = !devices.Paused();
+        if (pause) live->Hold();
+        else live->Release();
+        devices.SetPaused(pause);
+      };
+      keys.ToggleFullscreen = [this, live] {
+        live->Hold();
+        devices.ToggleFullscreen();
+        live->Release();
+      };
+    }
+    loop.Start(seed);
+    form.OnGameFrame = [this] {
+      trace.WriteFrame(form, ++frame, devices.Sound->TakeStarted());
+      if (o.Frames && frame >= *o.Frames) loop.Stop();
+    };
+    // Replays always draw, so ticks the display could not take stay out of them.
+    if (recorder) form.OnTick = [this](int lag, bool drawable) { if (drawable) recorder->Add(lag, input.Last()); };
+  }
+
+  void Run() { loop.Run(); }
+
+  // What one animation frame of a browser runs: the wall clock's one reading,
+  // or for a replay the ticks up to its next game frame, so that it is seen
+  // at the game's pace. False once the game is over.
+  bool BrowserFrame() {
+    if (!replay) return loop.Pass();
+    const std::uint64_t before = frame;
+    while (frame == before)
+      if (!loop.Pass()) return false;
+    return true;
+  }
+
+  // The screenshot and the record, once the loop has ended.
+  int Finish() {
+    int status = 0;
+    std::string error;
+    if (!o.Screenshot.empty() && !devices.Display->SaveLastFlip(o.Screenshot, error)) {
+      std::fprintf(stderr, "zephra: %s: %s\n", o.Screenshot.c_str(), error.c_str());
+      status = 1;
+    }
+    if (recorder) recorder->Save(o.Record);
+    return status;
+  }
+
+ private:
+  // A run must not end in a fault it could have named at its start.
+  static const TOptions& Checked(const TOptions& options) {
+    CheckOutputs(options);
+    return options;
+  }
+
+  TOptions o;
+  std::optional<TReplay> replay;
+  TDevices devices;
+  TReplayInput replayInput;
+  TRecordedInput input;
+  TTraceFile traceFile;
+  TTraceWriter trace;
+  std::unique_ptr<TReplayRecorder> recorder;
+  TForm1 form;
+  std::unique_ptr<TClockSource> clock;
+  TWindowKeys keys;
+  TGameLoop loop;
+  std::uint64_t frame = 0;
+};
 
 int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed) {
-  // A run must not end in a fault it could have named at its start.
-  CheckOutputs(o);
-  TDevices devices(BackendOf(o, replay != nullptr));
-  TReplayInput replayInput;
-  TRecordedInput input(replay ? &replayInput : devices.LiveInput());
-  TTraceFile traceFile(o.Trace);
-  TTraceWriter trace(traceFile.Get(), o.TraceSprites);
-  trace.FlushEachFrame = !o.Headless;  // whoever watches a live window's trace sees each frame as it ends
-  std::unique_ptr<TReplayRecorder> recorder;
-  if (!o.Record.empty()) recorder = std::make_unique<TReplayRecorder>(seed);
-
-  TForm1 form(TFormDevices{devices.Display.get(), &input, devices.Sound.get()});
-  const auto clock = ClockOf(o, replay, replayInput);
-  TWindowKeys keys;
-  keys.KeyDown = [&](int key) { form.FormKeyDown(key); };
-  if (auto* live = dynamic_cast<TLiveClock*>(clock.get())) {
-    // Around the game, not in it: its clock stands still while paused, as
-    // while the window is made anew, so that it neither sees nor records
-    // that time.
-    keys.TogglePause = [&devices, live] {
-      const bool pause = !devices.Paused();
-      if (pause) live->Hold();
-      else live->Release();
-      devices.SetPaused(pause);
-    };
-    keys.ToggleFullscreen = [&devices, live] {
-      live->Hold();
-      devices.ToggleFullscreen();
-      live->Release();
-    };
-  }
-  TGameLoop loop(form, *clock, [&] { return devices.PumpEvents(keys); });
-  loop.Start(seed);
-
-  std::uint64_t frame = 0;
-  form.OnGameFrame = [&] {
-    trace.WriteFrame(form, ++frame, devices.Sound->TakeStarted());
-    if (o.Frames && frame >= *o.Frames) loop.Stop();
-  };
-  // Replays always draw, so ticks the display could not take stay out of them.
-  if (recorder) form.OnTick = [&](int lag, bool drawable) { if (drawable) recorder->Add(lag, input.Last()); };
-  loop.Run();
-
-  int status = 0;
-  std::string error;
-  if (!o.Screenshot.empty() && !devices.Display->SaveLastFlip(o.Screenshot, error)) {
-    std::fprintf(stderr, "zephra: %s: %s\n", o.Screenshot.c_str(), error.c_str());
-    status = 1;
-  }
-  if (recorder) recorder->Save(o.Record);
-  return status;
+  TSession session(o, replay, seed);
+  session.Run();
+  return session.Finish();
 }
+
+#ifdef __EMSCRIPTEN__
+// Called by the browser once an animation frame, until the game is over;
+// then the page learns the exit status.
+void BrowserFrame(void* arg) {
+  auto* session = static_cast<TSession*>(arg);
+  int status = 1;
+  try {
+    if (session->BrowserFrame()) return;
+    status = session->Finish();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zephra: %s\n", e.what());
+  }
+  emscripten_cancel_main_loop();
+  delete session;
+  IMG_Quit();
+  SDL_Quit();
+  emscripten_force_exit(status);
+}
+#endif
 
 }  // namespace
 
@@ -142,8 +213,17 @@ int main(int argc, char** argv) {
   }
   int status = 1;
   try {
+    const TReplay* replayed = options.Replay.empty() ? nullptr : &replay;
+#ifdef __EMSCRIPTEN__
+    // A window in a browser is driven by its animation frames: main returns
+    // and the session lives on until the game is over.
+    if (options.ExportAssets.empty() && !options.Headless) {
+      emscripten_set_main_loop_arg(BrowserFrame, new TSession(options, replayed, seed), 0, 0);
+      return 0;
+    }
+#endif
     if (!options.ExportAssets.empty()) status = ExportAll(options.ExportAssets);
-    else status = Run(options, options.Replay.empty() ? nullptr : &replay, seed);
+    else status = Run(options, replayed, seed);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zephra: %s\n", e.what());
     status = 1;

@@ -53,3 +53,17 @@ class TLiveClock : public TClockSource {
   Steady::time_point heldSince;
   int holds = 0;
 };
+
+// The wall clock as it stands, never waited on: a browser reads it once an
+// animation frame, and the frame timer's lag carries the time between.
+class TFrameClock : public TClockSource {
+ public:
+  std::uint64_t Start() override { return Next(0).value(); }
+  std::optional<std::uint64_t> Next(std::uint64_t) override {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};

@@ -208,6 +208,11 @@ TSdlDisplay::TSdlDisplay(TFontLibrary& fonts, const char* caption, const TWindow
   managerFullscreen = x.ManagerFullscreen;
   softwareFirst = !x.DirectRendering;
   connection = x.Connection;
+#ifdef __EMSCRIPTEN__
+  // In a browser the page scales the canvas; the picture goes into it
+  // straight from memory, where the pixels stay exactly the game's.
+  softwareFirst = true;
+#endif
   if (options.Fullscreen && !managerFullscreen) {
     CloseWindow();
     OpenWindow(true);

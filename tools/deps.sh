@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Zephra needs and that are missing.
 #   tools/deps.sh play   what building and playing needs
-#   tools/deps.sh test   that, and what the tests need (both packages' too)
+#   tools/deps.sh test   that, and what the tests need (both packages' and the browser build's too)
+#   tools/deps.sh web    what the browser build needs (tools/web.sh)
 #   tools/deps.sh package  what building needs, and what making the .deb needs
 #   tools/deps.sh windows  what building the Windows package needs
 set -euo pipefail
@@ -24,11 +25,16 @@ package=(dpkg-dev)
 # packages unpacked, zip; checked under Wine.
 windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev zip unzip
          wine wine64)
+# The browser build (tools/web.sh): Emscripten, Debian's source packages of
+# the libraries unpacked, the font and its subsetter; Node, Chromium and a
+# DevTools client for its tests.
+web=(emscripten nodejs dpkg-dev libfmt-dev fonts-ipafont-gothic python3-fonttools python3-websocket chromium)
 
 want=("${play[@]}")
-[ "${1:-play}" = test ] && want+=("${test[@]}" "${package[@]}" appstream desktop-file-utils "${windows[@]}")
+[ "${1:-play}" = test ] && want+=("${test[@]}" "${package[@]}" appstream desktop-file-utils "${windows[@]}" "${web[@]}")
 [ "${1:-play}" = package ] && want+=("${package[@]}")
 [ "${1:-play}" = windows ] && want+=("${windows[@]}")
+[ "${1:-play}" = web ] && want=("${web[@]}")
 
 missing=()
 for p in "${want[@]}"; do

@@ -2,7 +2,9 @@
 # Builds Zephra with its tests and runs every test: a few seconds of each
 # fuzzer on its corpus, the short soaks under the sanitizers (headless, then
 # in a window), then the unit and end-to-end tests and the Windows package
-# under Wine.
+# under Wine; last, the browser build against this one, under Node and in
+# headless Chromium (its libraries are built once per machine and cached;
+# ZEPHRA_WEB=0 leaves it out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test
@@ -20,5 +22,8 @@ cmake --build build-test -j "$(nproc)"
 bash tools/fuzz.sh "$PWD/build-fuzz"
 bash tools/soak.sh "$PWD/build-asan"
 bash tools/window_soak.sh "$PWD/build-window-soak"
-cd build-test
-ctest --output-on-failure -j "$(nproc)"
+(cd build-test && ctest --output-on-failure -j "$(nproc)")
+if [ "${ZEPHRA_WEB:-1}" != 0 ]; then
+  bash tools/web.sh
+  /usr/bin/python3 tests/web.py --native build-test/zephra --web build-web --dist dist/web
+fi
