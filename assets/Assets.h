@@ -1,5 +1,5 @@
 // The picture and sound lists: every picture and sound of the game, carried
-// inside the program and decoded once at start-up.
+// inside the program; a picture is decoded when it is first needed.
 #pragma once
 
 #include <cstddef>

@@ -10,7 +10,7 @@
 
 namespace {
 
-SDL_Surface* Decode(std::span<const std::uint8_t> png, const std::string& what, bool transparent, TColor key) {
+SDL_Surface* Decode(std::span<const std::uint8_t> png, const std::string& what) {
   SDL_RWops* rw = SDL_RWFromConstMem(png.data(), static_cast<int>(png.size()));
   SDL_Surface* decoded = rw ? IMG_LoadPNG_RW(rw) : nullptr;
   if (rw) SDL_RWclose(rw);
@@ -19,10 +19,6 @@ SDL_Surface* Decode(std::span<const std::uint8_t> png, const std::string& what, 
   SDL_Surface* picture = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGB888, 0);
   SDL_FreeSurface(decoded);
   if (!picture) throw std::runtime_error("cannot convert picture " + what + ": " + SDL_GetError());
-  if (transparent) {
-    SDL_SetColorKey(picture, SDL_TRUE, key);
-    SDL_SetSurfaceRLE(picture, 1);
-  }
   return picture;
 }
 
@@ -30,14 +26,25 @@ SDL_Surface* Decode(std::span<const std::uint8_t> png, const std::string& what, 
 
 TPicture::TPicture(std::span<const std::uint8_t> png, const std::string& what, int patternWidth, int patternHeight,
                    bool transparent, TColor transparentColor)
-    : surface(Decode(png, what, transparent, transparentColor)),
+    : png(png.begin(), png.end()),
+      what(what),
       patternWidth(patternWidth),
-      patternHeight(patternHeight) {}
+      patternHeight(patternHeight),
+      transparent(transparent),
+      transparentColor(transparentColor) {}
 
-TPicture::~TPicture() { SDL_FreeSurface(surface); }
+TPicture::~TPicture() {
+  for (SDL_Surface* p : patterns) SDL_FreeSurface(p);
+  SDL_FreeSurface(surface);
+}
 
-int TPicture::PictureWidth() const { return surface->w; }
-int TPicture::PictureHeight() const { return surface->h; }
+SDL_Surface* TPicture::Surface() const {
+  if (!surface) surface = Decode(png, what);
+  return surface;
+}
+
+int TPicture::PictureWidth() const { return Surface()->w; }
+int TPicture::PictureHeight() const { return Surface()->h; }
 
 int TPicture::PatternCount() const { return (PictureWidth() / Width()) * (PictureHeight() / Height()); }
 
@@ -48,14 +55,34 @@ TRect TPicture::PatternRect(int k) const {
   return {left, top, left + Width(), top + Height()};
 }
 
-void TPicture::Draw(TDirectDrawSurface& dest, int x, int y, int k) const {
+SDL_Surface* TPicture::PatternSurface(int k) const {
+  if (patterns.empty()) patterns.resize(static_cast<std::size_t>(PatternCount()), nullptr);
+  if (k < 0 || k >= static_cast<int>(patterns.size())) return nullptr;
+  SDL_Surface*& p = patterns[static_cast<std::size_t>(k)];
+  if (p) return p;
+  p = SDL_CreateRGBSurfaceWithFormat(0, Width(), Height(), 32, SDL_PIXELFORMAT_RGB888);
+  if (!p) throw std::runtime_error("cannot cut a pattern of picture " + what + ": " + SDL_GetError());
   const TRect r = PatternRect(k);
   SDL_Rect src{r.Left, r.Top, Width(), Height()};
+  SDL_BlitSurface(Surface(), &src, p, nullptr);  // the whole picture has no colour key: a plain copy
+  SDL_SetColorKey(p, SDL_TRUE, transparentColor);
+  SDL_SetSurfaceRLE(p, 1);
+  return p;
+}
+
+void TPicture::Draw(TDirectDrawSurface& dest, int x, int y, int k) const {
   SDL_Rect dst{x, y, Width(), Height()};
-  SDL_BlitSurface(surface, &src, dest.Handle(), &dst);
+  if (transparent) {
+    if (SDL_Surface* p = PatternSurface(k)) SDL_BlitSurface(p, nullptr, dest.Handle(), &dst);
+    return;
+  }
+  const TRect r = PatternRect(k);
+  SDL_Rect src{r.Left, r.Top, Width(), Height()};
+  SDL_BlitSurface(Surface(), &src, dest.Handle(), &dst);
 }
 
 std::vector<TColor> TPicture::Pixels() const {
+  SDL_Surface* surface = Surface();
   if (SDL_LockSurface(surface) != 0) throw std::runtime_error(SDL_GetError());
   std::vector<TColor> out;
   out.reserve(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
@@ -72,6 +99,7 @@ std::vector<TColor> TPicture::Pixels() const {
 }
 
 TColor TPicture::Pixel(int x, int y) const {
+  SDL_Surface* surface = Surface();
   if (SDL_LockSurface(surface) != 0) throw std::runtime_error(SDL_GetError());
   const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
   std::uint32_t v;

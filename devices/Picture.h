@@ -1,7 +1,7 @@
-// A picture of the game's lists as the display draws it: decoded once into
-// the back surface's own pixel format with its transparent colour keyed,
-// and cut into patterns of one size, counted left to right, then top to
-// bottom. How it is held is the display's business: callers draw patterns.
+// A picture of the game's lists as the display draws it: decoded, when it is
+// first measured or drawn, into the back surface's own pixel format, and cut
+// into patterns of one size, counted left to right, then top to bottom. How
+// it is held is the display's business: callers draw patterns.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,10 @@ class TDirectDrawSurface;
 
 class TPicture {
  public:
-  // Decodes a PNG file held in memory; patternWidth or patternHeight 0
-  // means the whole picture. Throws std::runtime_error naming what when the
-  // file cannot be decoded.
+  // Keeps a PNG file held in memory (a copy of it); patternWidth or
+  // patternHeight 0 means the whole picture. The first use that needs the
+  // pixels or the size throws std::runtime_error naming what when the file
+  // cannot be decoded.
   TPicture(std::span<const std::uint8_t> png, const std::string& what, int patternWidth, int patternHeight,
            bool transparent, TColor transparentColor);
   ~TPicture();
@@ -44,6 +45,17 @@ class TPicture {
   TColor Pixel(int x, int y) const;
 
  private:
-  SDL_Surface* surface;
+  SDL_Surface* Surface() const;
+  SDL_Surface* PatternSurface(int k) const;
+
+  std::vector<std::uint8_t> png;
+  std::string what;
   int patternWidth, patternHeight;
+  bool transparent;
+  TColor transparentColor;
+  mutable SDL_Surface* surface = nullptr;  // no colour key
+  // With a transparent colour, each pattern gets a keyed, run-length coded
+  // surface of its own, made when first drawn: a clipped keyed blit out of
+  // the whole picture walks the runs of every pattern beside it.
+  mutable std::vector<SDL_Surface*> patterns;
 };
