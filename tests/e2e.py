@@ -8,6 +8,7 @@ decoded here with zlib, so only the standard library is needed.
 
 import json
 import os
+import random
 import select
 import shutil
 import struct
@@ -126,6 +127,25 @@ TRACE_KEYS = ["frame", "state", "move", "ftimer", "fps", "score", "px", "py", "s
 def replay_text(*lines, seed=None):
     head = ["zephra-replay 1"] + ([f"seed {seed}"] if seed is not None else [])
     return "\n".join(head + list(lines)) + "\n"
+
+
+REPLAY_STATES = ['up', 'down', 'left', 'right', 'button1', 'button2']
+
+
+def make_replay(path, seed, frames):
+    """Random play from a fixed seed: held keys change often, most ticks are
+    16 ms but some are short, long, or stalls of seconds."""
+    r = random.Random(seed)
+    lines = ['zephra-replay 1', f'seed {r.randrange(2**32)}', '16*3', '16 button1']
+    n = 0
+    while n < frames:
+        held = [k for k in REPLAY_STATES if r.random() < (0.5 if k == 'button1' else 0.25)]
+        lag = r.choice([16, 16, 16, 1, 5, 17, 33, 50]) if r.random() < 0.9 else r.choice([120, 400, 2000])
+        run = r.randrange(1, 90)
+        lines.append((f'{lag}*{run} ' if run > 1 else f'{lag} ') + ' '.join(held))
+        n += run if lag >= 16 else lag * run / 16
+    with open(path, 'w') as f:
+        f.write('\n'.join(l.rstrip() for l in lines) + '\n')
 
 
 def read_trace(path):

@@ -17,79 +17,26 @@ import functools
 import http.server
 import json
 import os
-import random
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
-import zlib
 
 import websocket  # Debian: python3-websocket
 
-KEYS = ['up', 'down', 'left', 'right', 'button1', 'button2']
+from e2e import Png, make_replay
+
 NAVY = (0, 0, 128)
 TITLE, PLAY = 0, 1  # GameState in the trace
 
 
-def make_replay(path, seed):
-    """A long game with deaths, restarts, uneven ticks and stalls."""
-    r = random.Random(seed)
-    lines = ['zephra-replay 1', f'seed {r.randrange(2**32)}', '16*3', '16 button1']
-    frames = 0
-    goal = r.randrange(4000, 9000)
-    while frames < goal:
-        held = [k for k in KEYS if r.random() < (0.5 if k == 'button1' else 0.25)]
-        lag = r.choice([16, 16, 16, 1, 5, 17, 33, 50]) if r.random() < 0.9 else r.choice([120, 400, 2000])
-        run = r.randrange(1, 90)
-        lines.append((f'{lag}*{run} ' if run > 1 else f'{lag} ') + ' '.join(held))
-        frames += run if lag >= 16 else lag * run / 16
-    with open(path, 'w') as f:
-        f.write('\n'.join(line.rstrip() for line in lines) + '\n')
-
-
 def png_pixels(path):
-    """(width, height, rows of RGB tuples) of an 8-bit, non-interlaced PNG."""
-    data = open(path, 'rb').read()
-    assert data[:8] == b'\x89PNG\r\n\x1a\n', f'{path}: not a PNG'
-    pos, idat, header = 8, b'', None
-    while pos < len(data):
-        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b'IHDR':
-            header = struct.unpack('>IIBBBBB', body)
-        elif kind == b'IDAT':
-            idat += body
-        pos += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    assert depth == 8 and interlace == 0 and colour in (2, 6), f'{path}: unexpected PNG kind {header}'
-    bpp = 3 if colour == 2 else 4
-    raw = zlib.decompress(idat)
-    stride = width * bpp
-    prev = bytearray(stride)
-    rows = []
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
-        prev = line
-    return width, height, rows
+    """(width, height, rows of RGB tuples) of a screenshot."""
+    png = Png(path)
+    return png.width, png.height, [[tuple(row[x * png.bpp:x * png.bpp + 3]) for x in range(png.width)]
+                                   for row in png.rows]
 
 
 def pixel_differences(a, b):
@@ -153,7 +100,7 @@ def run_both(native, web, work, name, args):
 def node_checks(args, work, fails):
     for n in range(args.replays):
         replay = os.path.join(work, f'game{n}.replay')
-        make_replay(replay, 104729 * (n + 1))
+        make_replay(replay, 104729 * (n + 1), 6000)
         (lt, ls), (nt, ns) = run_both(args.native, args.web, work, f'game{n}',
                                       ['--headless', '--replay', replay, '--trace', 'TRACE', '--trace-sprites',
                                        '--screenshot', 'SHOT'])

@@ -11,7 +11,6 @@ Wine runs in its own prefix outside the clone (ZEPHRA_WINEPREFIX, default
 /var/cache/zephra/wine).
 """
 import os
-import random
 import shutil
 import subprocess
 import sys
@@ -19,28 +18,11 @@ import tempfile
 import unittest
 import zipfile
 
-from e2e import Png
+from e2e import Png, make_replay
 
 LINUX = ZIP = UNITS = None
-KEYS = ['up', 'down', 'left', 'right', 'button1', 'button2']
 SHIPPED = {'zephra.exe', 'SDL2.dll', 'SDL2_image.dll', 'SDL2_mixer.dll', 'SDL2_ttf.dll',
            'ipag.ttf', 'ipag-LICENSE.txt', 'LICENSES.txt', 'README.txt'}
-
-
-def make_replay(path, seed, frames):
-    """Random play from a fixed seed: held keys change often, most ticks are
-    16 ms but some are short, long, or stalls of seconds."""
-    r = random.Random(seed)
-    lines = ['zephra-replay 1', f'seed {r.randrange(2**32)}', '16*3', '16 button1']
-    n = 0
-    while n < frames:
-        held = [k for k in KEYS if r.random() < (0.5 if k == 'button1' else 0.25)]
-        lag = r.choice([16, 16, 16, 1, 5, 17, 33, 50]) if r.random() < 0.9 else r.choice([120, 400, 2000])
-        run = r.randrange(1, 90)
-        lines.append((f'{lag}*{run} ' if run > 1 else f'{lag} ') + ' '.join(held))
-        n += run if lag >= 16 else lag * run / 16
-    with open(path, 'w') as f:
-        f.write('\n'.join(l.rstrip() for l in lines) + '\n')
 
 
 def pixels(path):
