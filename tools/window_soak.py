@@ -340,12 +340,18 @@ class Game:
         self.x("xdotool", "mousemove", "--window", self.window, "20", "20")
 
     def size(self):
-        out = self.x("xdotool", "getwindowgeometry", self.window)
-        for line in out.splitlines():
-            if "Geometry:" in line:
-                w, h = line.split(":")[1].strip().split("x")
-                return int(w), int(h)
-        raise SoakFailure(f"no geometry for the window: {out!r}")
+        """The window's size, found again first if a toggle has just made
+        the window anew (it can go between any two questions to the server)."""
+        for _ in range(X_TIMEOUT * 10):
+            out = self.x("xdotool", "getwindowgeometry", self.window, check=False)
+            for line in out.splitlines():
+                if "Geometry:" in line:
+                    w, h = line.split(":")[1].strip().split("x")
+                    return int(w), int(h)
+            if self.exists():
+                raise SoakFailure(f"no geometry for the window: {out!r}")
+            self.refind()
+        raise SoakFailure(f"run {self.run}: the window keeps going before its size can be read")
 
     def set_keys(self, keys):
         up = sorted(self.held_keys - keys)
