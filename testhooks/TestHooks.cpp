@@ -9,10 +9,22 @@
 #include <sstream>
 #include <string>
 
+#include "assets/Assets.h"
+#include "sprites/GameContext.h"
 #include "testhooks/MemoryUse.h"
 
 namespace {
 
+
+// Pictures are decoded when first drawn, and the city strips alone come to
+// megabytes as the stage shows them one after another: readings of the
+// allocated memory are taken with every picture decoded, so that what they
+// compare is the game's own use and not how far it has flown.
+void DecodeEveryPicture() {
+  for (const TPictureCollection* list : {GameLists.Pictures, GameLists.Strips})
+    if (list)
+      for (int i = 0; i < list->Count(); ++i) (void)(*list)[i].Picture().PictureWidth();
+}
 
 class Hooks {
  public:
@@ -95,6 +107,7 @@ class Hooks {
       if (!pad) return Reply("error not plugged");
       SDL_JoystickSetVirtualAxis(pad, a, static_cast<Sint16>(b));
     } else if (verb == "memory") {
+      DecodeEveryPicture();
       Reply("memory resident_kib " + std::to_string(ResidentKib()) + " allocated_kib " + std::to_string(HeapKib()));
     } else if (verb == "ping") {
       std::string rest;
