@@ -9,7 +9,6 @@ decoded here with zlib, so only the standard library is needed.
 import json
 import os
 import random
-import select
 import shutil
 import struct
 import subprocess
@@ -18,6 +17,8 @@ import tempfile
 import time
 import unittest
 import zlib
+
+from with_xvfb import start_xvfb, stop_xvfb
 
 ZEPHRA = None  # set from the command line
 
@@ -628,25 +629,9 @@ class RealWindow(GameRun):
             raise unittest.SkipTest(f"{', '.join(missing)} not installed: no real-window test")
 
     def start_x(self, screen="1280x1024"):
-        # Xvfb picks a free display number itself and writes it to the pipe.
-        read_end, write_end = os.pipe()
-        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen}x24",
-                                   "-nolisten", "tcp"], pass_fds=(write_end,),
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-
-        def stop():
-            server.terminate()
-            try:
-                server.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                server.kill()
-                server.wait()
-        self.addCleanup(stop)
-        with os.fdopen(read_end, "rb") as pipe:
-            ready, _, _ = select.select([pipe], [], [], 30)
-            number = pipe.readline().decode().strip() if ready else ""
-        if not number.isdigit():
+        server, number = start_xvfb(screen)
+        self.addCleanup(stop_xvfb, server)
+        if number is None:
             self.fail("Xvfb did not start")
         return {"DISPLAY": f":{number}", "SDL_AUDIODRIVER": "dummy"}
 

@@ -14,6 +14,30 @@ import subprocess
 import sys
 
 
+def start_xvfb(screen="1280x1024", reset=True):
+    """Starts Xvfb on a display number it picks itself; returns the server
+    and that number, or None when it never said one. Without reset the
+    server keeps its state (held keys among it) between its clients."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen}x24",
+                               "-nolisten", "tcp"] + ([] if reset else ["-noreset"]), pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as pipe:
+        ready, _, _ = select.select([pipe], [], [], 60)
+        number = pipe.readline().decode().strip() if ready else ""
+    return server, (number if number.isdigit() else None)
+
+
+def stop_xvfb(server):
+    server.terminate()
+    try:
+        server.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        server.wait()
+
+
 def main(argv):
     screen = "1280x1024"
     if len(argv) > 2 and argv[0] == "--screen":
@@ -21,26 +45,14 @@ def main(argv):
     if not argv:
         print("usage: with_xvfb.py [--screen WxH] COMMAND [ARG ...]", file=sys.stderr)
         return 2
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen}x24",
-                               "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
+    server, number = start_xvfb(screen, reset=False)
     try:
-        with os.fdopen(read_end, "rb") as pipe:
-            ready, _, _ = select.select([pipe], [], [], 60)
-            number = pipe.readline().decode().strip() if ready else ""
-        if not number.isdigit():
+        if number is None:
             print("with_xvfb.py: Xvfb did not start", file=sys.stderr)
             return 1
         return subprocess.call(argv, env=dict(os.environ, DISPLAY=f":{number}"))
     finally:
-        server.terminate()
-        try:
-            server.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            server.kill()
-            server.wait()
+        stop_xvfb(server)
 
 
 if __name__ == "__main__":
