@@ -101,6 +101,10 @@ TEST(SdlSoundTest, PauseHoldsEveryVoiceAndResumeLetsThemGoOn) {
     sound.Play(waves.Items[1]);
     sound.Play(waves.Items[1]);
     ASSERT_EQ(Mix_Playing(-1), 2);
+    // The mixer marks a paused voice with SDL's clock reading, and a reading
+    // of 0 reads as not paused: a game is always older than its first
+    // millisecond, this test need not be.
+    while (SDL_GetTicks64() == 0) SDL_Delay(1);
     sound.SetPaused(true);
     EXPECT_EQ(Mix_Paused(-1), 2);
     sound.SetPaused(false);
