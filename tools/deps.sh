@@ -19,7 +19,7 @@ test=(libgtest-dev python3 xvfb xauth x11-utils x11-apps xdotool twm xfonts-base
 
 # The Debian package: dpkg-shlibdeps finds its dependencies; the tests check
 # its menu entry and metainfo.
-package=(dpkg-dev)
+package=(dpkg-dev lintian appstream desktop-file-utils)
 
 # The Windows package (tools/package.sh windows): MinGW-w64, Debian's source
 # packages unpacked, zip; checked under Wine.
@@ -31,10 +31,14 @@ windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools d
 web=(emscripten nodejs dpkg-dev libfmt-dev fonts-ipafont-gothic python3-fonttools python3-websocket chromium)
 
 want=("${play[@]}")
-[ "${1:-play}" = test ] && want+=("${test[@]}" "${package[@]}" appstream desktop-file-utils "${windows[@]}" "${web[@]}")
-[ "${1:-play}" = package ] && want+=("${package[@]}")
-[ "${1:-play}" = windows ] && want+=("${windows[@]}")
-[ "${1:-play}" = web ] && want=("${web[@]}")
+case "${1:-play}" in
+  play) ;;
+  test) want+=("${test[@]}" "${package[@]}" "${windows[@]}" "${web[@]}") ;;
+  package) want+=("${package[@]}") ;;
+  windows) want+=("${windows[@]}") ;;
+  web) want+=("${web[@]}") ;;
+  *) echo "deps.sh: unknown set '$1' (play, test, package, windows, web)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${want[@]}"; do
@@ -42,8 +46,9 @@ for p in "${want[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+. "$(dirname "$0")/setup-lib.sh"
+me=deps.sh
 echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+as_root apt-get update -qq || die "apt-get update failed (above): the package lists could not be fetched"
+as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
+  die "apt-get install failed (above) for: ${missing[*]}"

@@ -7,30 +7,33 @@
 # finds it and only prints it.
 #   tools/web-deps.sh          prints the prefix (building it first if needed)
 # ZEPHRA_CACHE (default /var/cache/zephra) holds the prefixes; ZEPHRA_SRC
-# (default /var/tmp/zephra-src) the unpacked sources and the build trees.
+# (default its src/ folder) the unpacked sources and the build trees.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-cache=${ZEPHRA_CACHE:-/var/cache/zephra}
-src=${ZEPHRA_SRC:-/var/tmp/zephra-src}
+. "$here/setup-lib.sh"
+me=web-deps
 pkgs=(libsdl2 libsdl2-image libsdl2-mixer libsdl2-ttf freetype)
 seed=$here/web/sdl2-checks.cmake
 
-for tool in emcmake emcc cmake; do
-  command -v $tool >/dev/null || { echo "web-deps: $tool is missing (bash tools/deps.sh web)" >&2; exit 1; }
+for tool in emcmake emcc cmake make; do
+  command -v $tool >/dev/null || die "$tool is missing (bash tools/deps.sh web)"
 done
+cache=$(cache_dir)
+src=${ZEPHRA_SRC:-$cache/src}
+own_dir "$src"
 
 versions=$(bash "$here/debian-source.sh" --versions "${pkgs[@]}")
-key=$({ echo "$versions"; emcc --version 2>/dev/null | sed -n 1p; cat "$0"; cat "$seed" 2>/dev/null || true; } |
-      sha256sum | cut -c1-16)
+emver=$(emcc --version 2>/dev/null | sed -n 1p)
+[ -n "$emver" ] || die "emcc --version printed nothing"
+key=$({ echo "$versions"; echo "$emver"; cat "$0" "$seed"; } | sha256sum | cut -c1-16)
 prefix=$cache/web-$key
 if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
 
 start=$(date +%s)
-mkdir -p "$cache" "$src"
 rm -rf "$prefix"
+sources=$(bash "$here/debian-source.sh" "$src" "${pkgs[@]}")
 declare -A dir
-while read -r name version path; do dir[$name]=$path; done \
-  < <(bash "$here/debian-source.sh" "$src" "${pkgs[@]}")
+while read -r name _ path; do dir[$name]=$path; done <<<"$sources"
 
 # Nothing of the machine's own SDL or freetype may be found.
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
@@ -45,11 +48,11 @@ build() { # NAME SOURCE-DIR CMAKE-ARGS...
   t0=$(date +%s)
   rm -rf "$tree"
   emcmake cmake -S "$from" -B "$tree" "${common[@]}" "$@" >"$tree.log" 2>&1 ||
-    { tail -n 30 "$tree.log" >&2; echo "web-deps: configuring $name failed ($tree.log)" >&2; exit 1; }
+    { tail -n 30 "$tree.log" >&2; die "configuring $name failed ($tree.log)"; }
   local t1; t1=$(date +%s)
   cmake --build "$tree" -j "$jobs" >>"$tree.log" 2>&1 &&
   cmake --install "$tree" >>"$tree.log" 2>&1 ||
-    { tail -n 30 "$tree.log" >&2; echo "web-deps: building $name failed ($tree.log)" >&2; exit 1; }
+    { tail -n 30 "$tree.log" >&2; die "building $name failed ($tree.log)"; }
   echo "web-deps: $name configured in $((t1 - t0)) s, built in $(($(date +%s) - t1)) s" >&2
 }
 
@@ -58,7 +61,8 @@ build() { # NAME SOURCE-DIR CMAKE-ARGS...
 # file of known answers for this pair is handed to CMake first and the checks
 # are skipped; without a matching file every check runs.
 sdl_seed=()
-sdl_id="$(grep '^libsdl2 ' <<<"$versions") / $(emcc --version 2>/dev/null | sed -n 1p)"
+sdl_version=$(grep '^libsdl2 ' <<<"$versions")
+sdl_id="$sdl_version / $emver"
 if [ -f "$seed" ] && [ "$(sed -n 's/^# for: //p' "$seed")" = "$sdl_id" ]; then
   sdl_seed=(-C "$seed")
 fi

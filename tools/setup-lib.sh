@@ -1,0 +1,29 @@
+# What the set-up scripts share; sourced, with $me set to the script's name.
+#   die MESSAGE       one line on stderr, exit 1
+#   as_root CMD...    CMD as root (through sudo when not root)
+#   cache_dir         the cache folder outside the clone ($ZEPHRA_CACHE, default
+#                     /var/cache/zephra), made and owned by this user if need be
+#   own_dir DIR       makes DIR and gives it to this user if it is not writable
+
+die() { echo "${me:-zephra}: $*" >&2; exit 1; }
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  else
+    command -v sudo >/dev/null || die "needs root for: $* (run as root, or install sudo)"
+    sudo "$@"
+  fi
+}
+
+own_dir() {
+  [ -d "$1" ] && [ -w "$1" ] && return 0
+  mkdir -p "$1" 2>/dev/null || as_root mkdir -p "$1" || die "cannot make $1"
+  [ -w "$1" ] || as_root chown "$(id -u):$(id -g)" "$1" || die "cannot make $1 writable"
+}
+
+cache_dir() {
+  local dir=${ZEPHRA_CACHE:-/var/cache/zephra}
+  own_dir "$dir"
+  echo "$dir"
+}
