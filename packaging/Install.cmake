@@ -6,7 +6,8 @@ include(GNUInstallDirs)
 set(ZEPHRA_APP_ID org.zephra.Zephra)
 set(PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-install(TARGETS zephra RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A game, where Debian keeps games (on the path of every user).
+install(TARGETS zephra RUNTIME DESTINATION games)
 install(FILES ${PACKAGING_DIR}/${ZEPHRA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PACKAGING_DIR}/${ZEPHRA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 32 48 64 128 256)
@@ -21,6 +22,14 @@ add_custom_command(OUTPUT ${MAN_PAGE}
   VERBATIM)
 add_custom_target(man_page ALL DEPENDS ${MAN_PAGE})
 install(FILES ${MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# The licence and the history, where Debian keeps a package's documents.
+set(CHANGELOG ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${CHANGELOG}
+  COMMAND gzip -9nc ${PACKAGING_DIR}/changelog > ${CHANGELOG}
+  DEPENDS ${PACKAGING_DIR}/changelog
+  VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${CHANGELOG})
+install(FILES ${PACKAGING_DIR}/copyright ${CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zephra)
@@ -30,7 +39,7 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Fly a small fighter up over a city seen from above and shoot down waves of\n"
   "enemy craft, missile rains and two bosses, with the keyboard or a joystick.")
 string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zephra developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zephra developers <developers@zephra.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)

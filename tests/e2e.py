@@ -154,6 +154,21 @@ def read_trace(path):
         return [json.loads(line) for line in f]
 
 
+# The Debian package of each outside tool the tests use. Set-up installs them
+# all (tools/deps.sh test), so a missing one is a fault of the machine.
+TOOL_PACKAGES = {"Xvfb": "xvfb", "xdotool": "xdotool", "xwininfo": "x11-utils", "xprop": "x11-utils",
+                 "xmessage": "x11-utils", "xwd": "x11-apps", "twm": "twm", "openbox": "openbox"}
+
+
+def need_tools(test, *tools):
+    """Fails the test, naming the packages to install, when a tool is missing."""
+    missing = [tool for tool in tools if not shutil.which(tool)]
+    if missing:
+        packages = sorted({TOOL_PACKAGES.get(tool, tool) for tool in missing})
+        test.fail(f"{', '.join(missing)} not found: apt-get install {' '.join(packages)} "
+                  "(bash tools/deps.sh test installs them all)")
+
+
 def start_wm(test, env):
     """Starts twm on the test's X server and waits until it manages windows:
     only a running manager gives a new window its WM_STATE."""
@@ -622,11 +637,9 @@ class ExportInTheWay(GameRun):
 class RealWindow(GameRun):
     """The game in a real X window, under a virtual X server."""
 
-    @classmethod
-    def setUpClass(cls):
-        missing = [tool for tool in ("Xvfb", "xdotool", "xwininfo") if not shutil.which(tool)]
-        if missing:
-            raise unittest.SkipTest(f"{', '.join(missing)} not installed: no real-window test")
+    def setUp(self):
+        super().setUp()
+        need_tools(self, "Xvfb", "xdotool", "xwininfo")
 
     def start_x(self, screen="1280x1024"):
         server, number = start_xvfb(screen)
@@ -688,9 +701,7 @@ class FaultTest(GameRun):
     x_tool = RealWindow.x_tool
 
     def need_x(self, *tools):
-        missing = [tool for tool in ("Xvfb", "xdotool", *tools) if not shutil.which(tool)]
-        if missing:
-            self.skipTest(f"{', '.join(missing)} not installed")
+        need_tools(self, "Xvfb", "xdotool", *tools)
 
     def open_game(self, env, *args):
         """Starts the game in a window, tracing to trace.jsonl; returns the
@@ -823,7 +834,7 @@ class FaultTest(GameRun):
         # The recorded input: nothing while the other window has the focus.
         held, runs = None, []
         with open(self.path("rec.replay"), encoding="utf-8") as f:
-            for line in f.read().splitlines()[2:]:
+            for line in (l for l in f.read().splitlines() if l[:1].isdigit()):
                 states = " ".join(line.split()[1:])
                 if states != held:
                     runs.append(states)
@@ -855,7 +866,7 @@ class FaultTest(GameRun):
         self.need_x("twm", "xprop", "xmessage")
         env = self.start_x()
         start_wm(self, env)
-        game, window = self.open_game(env, "--mute")
+        game, window = self.open_game(env, "--mute", "--record", "rec.replay")
         self.hold_z(env, game, window, 30)
         self.wait_for_frames(game, 90)
 
@@ -864,10 +875,12 @@ class FaultTest(GameRun):
         self.x_tool(env, "xdotool", "windowminimize", "--sync", window)
         self.assertIn("Iconic", self.x_tool(env, "xprop", "-id", window, "WM_STATE"))
         # A frame under way when the window went may still end; then none.
+        minimised = time.monotonic()
         hidden = self.wait_until_still(game, 0.3)
         for _ in range(30):  # about 90 ticks
             time.sleep(0.05)
             self.assertEqual(self.wait_for_frames(game, 0), hidden, "frames ran while minimised")
+        away_ms = (time.monotonic() - minimised) * 1000
 
         self.x_tool(env, "xdotool", "windowmap", "--sync", window)
         self.wait_for_frames(game, hidden + 30)
@@ -876,10 +889,22 @@ class FaultTest(GameRun):
         trace = read_trace(self.path("trace.jsonl"))
         before, after = trace[hidden - 1], trace[hidden]
         self.assertEqual((before["state"], after["state"]), (1, 1))
-        # The stage goes on one step, as from any frame to the next: the
-        # ticks while minimised were dropped, not caught up.
+        # The stage goes on one step, as from any frame to the next.
         self.assertEqual(after["stage"]["time"], before["stage"]["time"] - 1)
-        self.assertLessEqual(after["move"], 2)  # 1, or 2 when this machine is busy
+        # What the game was given: the ticks while minimised were dropped, so
+        # no tick it ran carries the time away, however busy the machine was
+        # (a busy machine may well make one tick of a few frames' lag).
+        with open(self.path("rec.replay"), encoding="utf-8") as f:
+            lags = [int(line.split()[0].split("*")[0]) for line in f.read().splitlines()
+                    if line[:1].isdigit()]
+        self.assertGreater(away_ms, 1500)
+        self.assertLess(max(lags), away_ms / 2, "a tick carried the minimised time")
+        # And the recording replays the same game, the frame after the
+        # window came back included (the frame rate aside: it counted the
+        # dropped ticks, which the recording leaves out).
+        self.run_ok("--headless", "--replay", "rec.replay", "--trace", "again.jsonl")
+        game_of = lambda lines: [dict(t, sounds=[], fps=0) for t in lines]  # the windowed run was muted
+        self.assertEqual(game_of(read_trace(self.path("again.jsonl"))), game_of(trace))
 
     def test_a_ten_second_stall_moves_six_steps_and_no_more(self):
         trace = self.play(replay_text("16*2 button1", "16*20 left", "10000 left", "16*3 left", seed=4))
@@ -905,10 +930,7 @@ class WindowKeys(GameRun):
 
     def setUp(self):
         super().setUp()
-        missing = [tool for tool in ("Xvfb", "xdotool", "xwininfo", "xwd", "twm", "xprop", "xmessage")
-                   if not shutil.which(tool)]
-        if missing:
-            self.skipTest(f"{', '.join(missing)} not installed")
+        need_tools(self, "Xvfb", "xdotool", "xwininfo", "xwd", "twm", "xprop", "xmessage")
 
     def game_window(self, env):
         windows = self.x_tool(env, "xdotool", "search", "--name", "^Zephra$").split()
@@ -1020,7 +1042,7 @@ class WindowKeys(GameRun):
             self.assertEqual(after["stage"]["time"], before["stage"]["time"] - 1)
         # No tick carries a pause of a second or more: nothing is caught up.
         with open(self.path("rec.replay"), encoding="utf-8") as f:
-            lags = [int(line.split()[0].split("*")[0]) for line in f.read().splitlines()[2:]]
+            lags = [int(line.split()[0].split("*")[0]) for line in f.read().splitlines() if line[:1].isdigit()]
         self.assertLess(max(lags), 1000)
         # The recording plays the same game, and the game's own last picture
         # carries no PAUSE.

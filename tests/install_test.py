@@ -6,8 +6,12 @@
 BUILD_DIR is a configured and built tree. The test installs it into a
 temporary DESTDIR, checks the layout, the menu entry, the AppStream metainfo
 and the man page against --help, makes the .deb with CPack and reads it back.
-Run as root on a machine without a zephra package, it also installs the .deb,
-plays a replay with the installed program and removes the package again.
+
+    python3 tests/install_test.py --install-deb BUILD_DIR
+
+installs the .deb as well, plays a replay with the installed program and
+removes the package again. It needs root and a machine without a zephra
+package; otherwise it exits with 77, which CTest reports as skipped.
 """
 import fcntl
 import gzip
@@ -33,7 +37,8 @@ def run(*cmd, **kw):
 
 
 def expected_files():
-    files = {'usr/bin/zephra', 'usr/share/man/man6/zephra.6.gz',
+    files = {'usr/games/zephra', 'usr/share/man/man6/zephra.6.gz',
+             'usr/share/doc/zephra/copyright', 'usr/share/doc/zephra/changelog.gz',
              'usr/share/applications/org.zephra.Zephra.desktop',
              'usr/share/metainfo/org.zephra.Zephra.metainfo.xml'}
     files |= {'usr/share/icons/hicolor/%dx%d/apps/zephra.png' % (s, s) for s in SIZES}
@@ -93,8 +98,8 @@ class InstalledTree(unittest.TestCase):
 
     def test_layout(self):
         self.assertEqual(tree_files(self.root), expected_files())
-        self.assertTrue(os.access(self.path('usr/bin/zephra'), os.X_OK))
-        self.assertEqual(run(self.path('usr/bin/zephra'), '--version'),
+        self.assertTrue(os.access(self.path('usr/games/zephra'), os.X_OK))
+        self.assertEqual(run(self.path('usr/games/zephra'), '--version'),
                          run(os.path.join(BUILD, 'zephra'), '--version'))
         for s in SIZES:
             with self.subTest(size=s):
@@ -152,21 +157,34 @@ class DebianPackage(unittest.TestCase):
         files = {line.split()[-1][2:] for line in listing.splitlines() if not line.startswith('d')}
         self.assertEqual(files, expected_files())
 
-    @unittest.skipUnless(hasattr(os, 'geteuid') and os.geteuid() == 0, 'installing a package needs root')
+    def test_lintian_finds_nothing_to_warn_of(self):
+        p = subprocess.run(['lintian', '--fail-on', 'error,warning', self.deb], capture_output=True, text=True)
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertNotRegex(p.stdout, r'(?m)^[EW]: ')
+
+    def test_changelog_names_this_version(self):
+        with gzip.open(os.path.join(BUILD, 'changelog.gz'), 'rt', encoding='utf-8') as f:
+            first = f.readline()
+        version = run(os.path.join(BUILD, 'zephra'), '--version').split()[1]
+        self.assertTrue(version.startswith(re.match(r'zephra \(([^)]*)\)', first).group(1) + '.'), (first, version))
+
+
+class DebianInstall(DebianPackage):
+    """Installing the package for real: run on its own (--install-deb)."""
+
     def test_installs_plays_and_removes(self):
         # One install at a time on this machine, should two test runs meet.
         with open('/run/lock/zephra-deb-test.lock', 'w') as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            status = subprocess.run(['dpkg-query', '-W', '-f=${Status}', 'zephra'], capture_output=True, text=True)
-            if 'installed' in status.stdout.split() or os.path.exists('/usr/bin/zephra'):
+            if another_zephra():
                 self.skipTest('another zephra is installed here')
             try:
                 self.dpkg('-i', self.deb)
-                self.assertEqual(run('/usr/bin/zephra', '--version'), run(os.path.join(BUILD, 'zephra'), '--version'))
-                self.assertEqual(self.play('/usr/bin/zephra'), self.play(os.path.join(BUILD, 'zephra')))
+                self.assertEqual(run('/usr/games/zephra', '--version'), run(os.path.join(BUILD, 'zephra'), '--version'))
+                self.assertEqual(self.play('/usr/games/zephra'), self.play(os.path.join(BUILD, 'zephra')))
             finally:
                 self.dpkg('--purge', 'zephra')
-            self.assertFalse(os.path.exists('/usr/bin/zephra'))
+            self.assertFalse(os.path.exists('/usr/games/zephra'))
 
     def dpkg(self, *args):
         # apt in another process may hold dpkg's lock for a moment
@@ -189,6 +207,25 @@ class DebianPackage(unittest.TestCase):
             return t.read(), s.read()
 
 
+def another_zephra():
+    status = subprocess.run(['dpkg-query', '-W', '-f=${Status}', 'zephra'], capture_output=True, text=True)
+    return 'installed' in status.stdout.split() or os.path.exists('/usr/games/zephra')
+
+
+SKIPPED = 77  # CTest's SKIP_RETURN_CODE for this test
+
 if __name__ == '__main__':
+    install = sys.argv[1:2] == ['--install-deb']
+    if install:
+        sys.argv.pop(1)
     BUILD = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    if not install:
+        del DebianInstall  # the rest runs anywhere
+        unittest.main()
+    if not (hasattr(os, 'geteuid') and os.geteuid() == 0):
+        print('skipped: installing a package needs root')
+        sys.exit(SKIPPED)
+    if another_zephra():
+        print('skipped: another zephra is installed here')
+        sys.exit(SKIPPED)
+    unittest.main(argv=[sys.argv[0], 'DebianInstall.test_installs_plays_and_removes'] + sys.argv[1:])

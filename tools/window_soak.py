@@ -24,9 +24,11 @@ a seed, the soak then:
     Escape; then starts it again, until N game frames have been played.
 
 Each run of the program also meets a toggle to fullscreen while minimised and
-a controller pulled out while its button is held. Features that this build
-does not have (a pause, a fullscreen toggle) are found out by trying them:
-their parts are skipped, with a line that says so, instead of failing.
+a controller pulled out while its button is held. A part that could not be
+played as planned (a pause that did not stop the frames, a fullscreen toggle
+that left the window as it was) is played another way so that the soak goes
+on, and is named at the end as a failure: a check that was not made is not
+a pass.
 
 The game's trace is read as it goes to count frames, games, ships lost and new
 games; the memory is read through the hook at fixed frames of each run, in
@@ -125,7 +127,7 @@ class Tally:
             if line in self.skipped:
                 return
             self.skipped.append(line)
-        print("   skipped: " + line, flush=True)
+        print("   not checked: " + line, flush=True)
 
 
 class XSession:
@@ -793,6 +795,7 @@ def main():
         t.join()
     failure = "; ".join(errors) if errors else None
     failures = ([failure] if failure else []) + judge_memory(tally, args.build)
+    failures += ["not checked: " + line for line in tally.skipped]
     if not failure and tally.audible[0] == 0:
         failures.append("the sound's output file never held anything but silence")
     minutes = (time.monotonic() - started) / 60
@@ -803,8 +806,6 @@ def main():
         print(f"   {key}: {tally.counts[key]}")
     print(f"   sound heard at {tally.audible[0]} of {tally.audible[1]} memory points before the output failed")
     print("   sanitizer reports: " + ("none" if not any("sanitizer" in f for f in failures) else "see below"))
-    for line in tally.skipped:
-        print("   skipped: " + line)
     for line in failures:
         print("   FAIL: " + line)
     sys.exit(1 if failures else 0)
