@@ -11,6 +11,7 @@ Wine runs in its own prefix outside the clone (ZEPHRA_WINEPREFIX, default
 /var/cache/zephra/wine).
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -22,7 +23,9 @@ from e2e import Png, make_replay
 
 LINUX = ZIP = UNITS = None
 SHIPPED = {'zephra.exe', 'SDL2.dll', 'SDL2_image.dll', 'SDL2_mixer.dll', 'SDL2_ttf.dll',
-           'ipag.ttf', 'ipag-LICENSE.txt', 'LICENSES.txt', 'README.txt'}
+           'ipag.ttf', 'ipag-LICENSE.txt', 'LICENSE.txt', 'LICENSES.txt', 'README.txt'}
+# Every key a player can press, as the players' README.txt must name it.
+KEYS = ('arrow keys', 'H J K L', 'Z', 'Space', 'X', 'Enter', 'P', 'Pause', 'F11', 'Alt+Enter', 'Escape')
 
 
 def pixels(path):
@@ -73,8 +76,12 @@ class WindowsPackage(unittest.TestCase):
         self.assertTrue({f for f in SHIPPED if f.endswith('.dll')} <= dlls, dlls)
         with open(os.path.join(self.dir, 'README.txt'), encoding='utf-8') as f:
             readme = f.read()
-        for words in ('zephra.exe', 'Escape', '--fullscreen', 'ipag-LICENSE.txt'):
+        for words in ('zephra.exe', '--fullscreen', 'ipag-LICENSE.txt', 'LICENSE.txt'):
             self.assertIn(words, readme)
+        for key in KEYS:
+            self.assertRegex(readme, r'(?<![\w+])' + re.escape(key) + r'(?![\w+])')
+        with open(os.path.join(self.dir, 'LICENSE.txt'), encoding='utf-8') as f:
+            self.assertIn('Permission is hereby granted', f.read())
         with open(os.path.join(self.dir, 'ipag-LICENSE.txt'), encoding='utf-8') as f:
             self.assertIn('IPA Font License', f.read())
 
@@ -145,8 +152,6 @@ class WindowsPackage(unittest.TestCase):
         self.assertEqual([f for f in os.listdir(self.tmp) if f.startswith('.zephra-export')], [])
 
     def test_unit_tests_pass_on_windows(self):
-        if not UNITS:
-            self.skipTest('no unit tests built for Windows')
         units = os.path.join(self.dir, 'zephra_units.exe')
         shutil.copy(UNITS, units)
         try:
@@ -177,4 +182,7 @@ if __name__ == '__main__':
     rest = sys.argv[3:]
     if rest and not rest[0].startswith('-'):
         UNITS = os.path.abspath(rest.pop(0))
+    else:
+        print('no unit tests built for Windows were given: they are not run')
+        del WindowsPackage.test_unit_tests_pass_on_windows
     unittest.main(argv=sys.argv[:1] + rest, verbosity=2)

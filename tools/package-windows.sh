@@ -39,6 +39,7 @@ done >"$out/LICENSES.txt"
 echo "Portions of this software are copyright (C) 2022 The FreeType Project (www.freetype.org). All rights reserved." >>"$out/LICENSES.txt"
 sed "s/@VERSION@/$version/; s/\$/\r/" windows/README.txt >"$out/README.txt"
 sed -i 's/$/\r/' "$out/LICENSES.txt"
+sed 's/$/\r/' LICENSE >"$out/LICENSE.txt"
 
 rm -f "dist/$name.zip"
 (cd "$stage" && zip -qr -X "../$name.zip" "$name")
