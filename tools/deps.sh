@@ -13,12 +13,13 @@ play=(g++ cmake make pkg-config libfmt-dev libsdl2-dev libsdl2-mixer-dev libsdl2
 # start without the X core fonts of its title bars), the sanitizer soak (its
 # autopilot is built with the benchmarks) and the fuzzers (clang and
 # libFuzzer's runtime). x11-utils brings xprop, xwininfo and xmessage;
-# x11-apps brings xwd, which reads the whole screen's picture.
-test=(libgtest-dev python3 xvfb xauth x11-utils x11-apps xdotool twm xfonts-base xfonts-75dpi libbenchmark-dev
-      clang libclang-rt-14-dev)
+# x11-apps brings xwd, which reads the whole screen's picture; openbox is a
+# window manager that keeps the fullscreen promise twm does not make.
+test=(libgtest-dev python3 xvfb xauth x11-utils x11-apps xdotool twm openbox xfonts-base xfonts-75dpi
+      libbenchmark-dev clang libclang-rt-14-dev)
 
 # The Debian package: dpkg-shlibdeps finds its dependencies; the tests check
-# its menu entry and metainfo.
+# its menu entry and metainfo, and lintian reads it as Debian would.
 package=(dpkg-dev lintian appstream desktop-file-utils)
 
 # The Windows package (tools/package.sh windows): MinGW-w64, Debian's source
