@@ -306,6 +306,35 @@ class CommandLine(GameRun):
                 self.assertEqual(self.files(), ["folder"])
                 self.assertEqual(os.listdir(self.path("folder")), [])
 
+    def test_without_a_display_a_window_run_is_refused_and_the_rest_runs(self):
+        # No X server, no Wayland compositor and no video driver chosen: SDL
+        # would fall back to a driver that shows nothing, after its own
+        # warnings, and the game would play unseen until killed.
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR")}
+        env["SDL_AUDIODRIVER"] = "dummy"
+        self.write("in.replay", replay_text("16*200"))
+        refused = [[], ["--mute"], ["--fullscreen", "--scale", "2"], ["--replay", "in.replay"],
+                   ["--record", "r.replay", "--trace", "t.jsonl", "--screenshot", "s.png"]]
+        for args in refused:
+            with self.subTest(args=args):
+                try:
+                    p = subprocess.run([ZEPHRA, *args], cwd=self.dir, env=env, capture_output=True, timeout=30)
+                except subprocess.TimeoutExpired:
+                    self.fail(f"zephra {' '.join(args)} ran on without a display")
+                self.assertEqual(p.returncode, 2, p.stderr)
+                self.assertEqual(p.stderr.decode(),
+                                 "zephra: no display to open a window on; --headless runs without one\n")
+                self.assertEqual(p.stdout, b"")
+                self.assertEqual(self.files(), ["in.replay"])
+        # What needs no window runs as ever.
+        for args in (["--headless", "--frames", "5", "--trace", "t.jsonl"], ["--print-stage", "--seed", "1"],
+                     ["--export-assets", "out"], ["--help"]):
+            with self.subTest(args=args):
+                p = subprocess.run([ZEPHRA, *args], cwd=self.dir, env=env, capture_output=True,
+                                   timeout=RUN_TIMEOUT)
+                self.assertEqual((p.returncode, p.stderr), (0, b""), args)
+
     def test_missing_font_is_named_and_ends_the_game(self):
         self.write("empty-fonts.conf", '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n')
         p = self.run_game("--headless", "--frames", "3", "--screenshot", "s.png", "--trace", "t.jsonl",
