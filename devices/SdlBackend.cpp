@@ -519,13 +519,36 @@ TDXInputStates TSdlInput::Poll() {
   return s;
 }
 
+namespace {
+
+// SDL hands out device ids from a small table; the mixer does not say which
+// one it opened.
+constexpr SDL_AudioDeviceID AudioDeviceIds = 64;
+
+std::vector<SDL_AudioDeviceID> OpenAudioDevices() {
+  std::vector<SDL_AudioDeviceID> open;
+  for (SDL_AudioDeviceID id = 1; id < AudioDeviceIds; ++id)
+    if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) open.push_back(id);
+  return open;
+}
+
+}  // namespace
+
 TSdlSound::TSdlSound() {
   QuietSoundLibraries();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fputs("zephra: no sound device: playing silent\n", stderr);
     return;
   }
+  const std::vector<SDL_AudioDeviceID> before = OpenAudioDevices();
+  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::fputs("zephra: no sound device: playing silent\n", stderr);
+    return;
+  }
+  // The mixer's device is the one that was not open before.
+  for (SDL_AudioDeviceID id : OpenAudioDevices())
+    if (std::find(before.begin(), before.end(), id) == before.end()) device = id;
   allocatedChannels = Mix_AllocateChannels(16);
   Initialized = true;
   SDL_AddEventWatch(WatchDevice, this);
@@ -543,8 +566,13 @@ TSdlSound::~TSdlSound() {
 }
 
 int TSdlSound::WatchDevice(void* self, SDL_Event* e) {
-  // Only output is opened, so any output device lost is the mixer's.
-  if (e->type == SDL_AUDIODEVICEREMOVED && !e->adevice.iscapture) static_cast<TSdlSound*>(self)->lost = true;
+  // An output that was never opened goes with `which` 0 (a headset
+  // unplugged, a monitor switched off); only the mixer's own counts. Were its
+  // id unknown, any opened output would be the mixer's: nothing else opens one.
+  auto* sound = static_cast<TSdlSound*>(self);
+  if (e->type == SDL_AUDIODEVICEREMOVED && !e->adevice.iscapture && e->adevice.which != 0 &&
+      (sound->device == 0 || e->adevice.which == sound->device))
+    sound->lost = true;
   return 0;
 }
 

@@ -137,6 +137,8 @@ class TSdlSound : public TDXSound {
   static int WatchDevice(void* self, SDL_Event* e);
   void Close();
 
+  // The output device the mixer opened; 0 when it could not be told.
+  std::uint32_t device = 0;
   // Set from SDL's audio thread, acted on by the game's.
   std::atomic<bool> lost{false};
   struct Voices {
