@@ -44,6 +44,13 @@ void ScancodesOf(int vk, int out[2]) {
   }
 }
 
+// F11, or Alt with either Enter, pressed: fullscreen and back.
+bool IsFullscreenToggle(const SDL_KeyboardEvent& k) {
+  const SDL_Keycode key = k.keysym.sym;
+  return k.type == SDL_KEYDOWN && !k.repeat &&
+         (key == SDLK_F11 || ((k.keysym.mod & KMOD_ALT) && (key == SDLK_RETURN || key == SDLK_KP_ENTER)));
+}
+
 // A GL renderer that Mesa draws on the CPU (no graphics card, or a virtual
 // display) costs several times what SDL's own software renderer does.
 bool DrawsOnTheCpu(SDL_Renderer* renderer) {
@@ -450,6 +457,14 @@ void TSdlInput::OpenFirstDevice() {
 
 void TSdlInput::HandleEvent(const SDL_Event& e) {
   switch (e.type) {
+    case SDL_KEYDOWN:
+      // The Enter of Alt+Enter is the window's until it is let go, however
+      // long Alt stays with it: the one repair must not go on a toggle.
+      if (IsFullscreenToggle(e.key) && e.key.keysym.sym != SDLK_F11) windowsKeys.insert(e.key.keysym.scancode);
+      break;
+    case SDL_KEYUP:
+      windowsKeys.erase(e.key.keysym.scancode);
+      break;
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
     case SDL_CONTROLLERDEVICEADDED:
@@ -500,14 +515,10 @@ TDXInputStates TSdlInput::Poll() {
   // Only the window in front reads its devices.
   if (!(SDL_GetWindowFlags(display.Window()) & SDL_WINDOW_INPUT_FOCUS)) return s;
   const Uint8* keys = SDL_GetKeyboardState(nullptr);
-  // Alt+Enter switches the window to fullscreen and back; its Enter
-  // repairs nothing.
-  const bool alt = keys[SDL_SCANCODE_LALT] || keys[SDL_SCANCODE_RALT];
   for (int st = 0; st < InputStateCount; ++st)
     for (int k = 0; k < 3 && scancodes[st][k] != 0; ++k) {
       const int code = scancodes[st][k];
-      if (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) continue;
-      if (keys[code]) {
+      if (keys[code] && !windowsKeys.contains(code)) {
         s.Include(static_cast<TDXInputState>(st));
         break;
       }
@@ -626,15 +637,15 @@ bool PumpSdlEvents(TSdlDisplay& display, TSdlInput* input, const TWindowKeys& ke
     switch (e.type) {
       case SDL_QUIT: open = false; break;
       case SDL_KEYDOWN: {
+        if (input) input->HandleEvent(e);
         const SDL_Keycode key = e.key.keysym.sym;
-        const bool alt = e.key.keysym.mod & KMOD_ALT;
         if (key == SDLK_ESCAPE) {
           if (keys.KeyDown) keys.KeyDown(27);
         } else if (e.key.repeat) {
           // A held key toggles once.
         } else if (key == SDLK_p || key == SDLK_PAUSE) {
           if (keys.TogglePause) keys.TogglePause();
-        } else if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
+        } else if (IsFullscreenToggle(e.key)) {
           if (keys.ToggleFullscreen) keys.ToggleFullscreen();
         }
         break;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ class TSdlInput : public TInputSource {
   ~TSdlInput() override;
 
   TDXInputStates Poll() override;
-  // Joysticks and controllers come and go.
+  // Joysticks and controllers come and go; keys go down and up.
   void HandleEvent(const SDL_Event& e);
 
   int DeadZone = 50;
@@ -116,6 +117,9 @@ class TSdlInput : public TInputSource {
 
   const TSdlDisplay& display;
   int scancodes[InputStateCount][4];  // per state, 0 ends the list
+  // Keys held for the window rather than the game (the Enter of Alt+Enter),
+  // by scancode, until they are let go.
+  std::set<int> windowsKeys;
   _SDL_Joystick* joystick = nullptr;
   _SDL_GameController* controller = nullptr;
 };
