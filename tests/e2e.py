@@ -118,6 +118,14 @@ class XScreen:
         v = int.from_bytes(self.data[at:at + self.bytes], self.order)
         return ((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF)
 
+    def channels(self, y):
+        """Row y as three byte strings: its red, green and blue."""
+        at = self.pixels_at + y * self.stride
+        row, n = self.data[at:at + self.bytes * self.width], self.bytes
+        if self.order == "little":
+            return row[2::n], row[1::n], row[0::n]
+        return row[n - 3::n], row[n - 2::n], row[n - 1::n]
+
 
 BLACK, NAVY, WHITE, RED, GREEN = (0, 0, 0), (0, 0, 128), (255, 255, 255), (255, 0, 0), (0, 128, 0)
 
@@ -154,12 +162,26 @@ def read_trace(path):
         return [json.loads(line) for line in f]
 
 
-def start_wm(test, env):
-    """Starts twm on the test's X server and waits until it manages windows:
-    only a running manager gives a new window its WM_STATE."""
+def start_wm(test, env, manager="twm"):
+    """Starts a window manager (twm, which keeps no fullscreen promise, or
+    openbox, which follows the EWMH as most desktops do) on the test's X
+    server and waits until it manages windows: only a running manager gives
+    a new window its WM_STATE."""
     run_env = dict(os.environ, **env)
     log = tempfile.TemporaryFile()
-    wm = subprocess.Popen(["twm"], env=run_env, stdout=log, stderr=subprocess.STDOUT)
+    command = {"twm": ["twm"], "openbox": ["openbox", "--sm-disable"]}[manager]
+    if not shutil.which(command[0]):
+        test.fail(f"{command[0]} is not installed (Debian package {manager})")
+    wm = subprocess.Popen(command, env=run_env, stdout=log, stderr=subprocess.STDOUT)
+    deadline = time.monotonic() + 30
+    if manager == "openbox":
+        # A window mapped while openbox takes the screen over may stay
+        # unmanaged: the probe waits until it names itself on the root.
+        while "window id" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=run_env,
+                                                capture_output=True, text=True, timeout=RUN_TIMEOUT).stdout:
+            if wm.poll() is not None or time.monotonic() > deadline:
+                test.fail("openbox did not take the screen over within 30 s")
+            time.sleep(0.05)
 
     def stop_wm():
         wm.kill()
@@ -170,12 +192,11 @@ def start_wm(test, env):
     probe = subprocess.Popen(["xmessage", "-geometry", "+0+0", "-name", "wm-probe", "probe"], env=run_env,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
             if wm.poll() is not None:
                 log.seek(0)
                 said = log.read().decode(errors="replace").strip().splitlines()
-                test.fail(f"twm ended at once ({said[-1] if said else 'no message'}); "
+                test.fail(f"{manager} ended at once ({said[-1] if said else 'no message'}); "
                           "are xfonts-base and xfonts-75dpi installed?")
             found = subprocess.run(["xdotool", "search", "--classname", "^wm-probe$"], env=run_env,
                                    capture_output=True, text=True, timeout=RUN_TIMEOUT).stdout.split()
@@ -185,7 +206,7 @@ def start_wm(test, env):
                 if "Normal" in state:
                     return
             time.sleep(0.05)
-        test.fail("twm did not start managing windows within 30 s")
+        test.fail(f"{manager} did not start managing windows within 30 s")
     finally:
         probe.kill()
         probe.wait()
@@ -1010,6 +1031,57 @@ class WindowKeys(GameRun):
                         self.assert_title_at(env, 50, 60, 2)
                 self.quit_game(env, game, window)
                 self.assertEqual({t["state"] for t in read_trace(self.path("trace.jsonl"))[1:]}, {0})
+
+    def assert_whole_title_at(self, env, title, x0, y0, scale, full):
+        """The screen shows the title picture whole, its top-left corner at
+        (x0, y0), every pixel at the scale; when it fills the screen, black
+        all around it."""
+        screen = XScreen(env)
+        w, h = title.width * scale, title.height * scale
+        self.assertTrue(x0 >= 0 and y0 >= 0 and x0 + w <= screen.width and y0 + h <= screen.height)
+        black = bytes(screen.width)
+        for y in range(screen.height):
+            got = screen.channels(y)
+            if y0 <= y < y0 + h:
+                row = title.rows[(y - y0) // scale]
+                for c in range(3):
+                    want = bytes(v for v in row[c::title.bpp] for _ in range(scale))
+                    if got[c][x0:x0 + w] != want:
+                        self.fail(f"row {y} of the screen is not the picture's row {(y - y0) // scale} "
+                                  f"at ({x0}, {y0}), scale {scale}")
+                    if full and (got[c][:x0] != black[:x0] or got[c][x0 + w:] != black[x0 + w:]):
+                        self.fail(f"row {y} of the screen is not black beside the picture")
+            elif full and got != (black, black, black):
+                self.fail(f"row {y} of the screen is not black above or below the picture")
+
+    def test_fullscreen_under_a_manager_that_keeps_the_ewmh_promise(self):
+        # The path most desktops take: the manager is asked to show the
+        # window on the whole screen, and gives it back as it was.
+        self.run_ok("--headless", "--frames", "3", "--seed", "1", "--screenshot", "title.png")
+        title = Png(self.path("title.png"))
+        env = self.start_x("1400x1100")
+        start_wm(self, env, "openbox")
+        game, window = self.open_game(env, "--mute")
+        _, placed = self.wait_for_size(env, (650, 490))
+        self.wait_for_frames(game, 10)
+        # In a window, a manager's frame lies around it.
+        self.assert_whole_title_at(env, title, placed[0], placed[1], 1, full=False)
+        for key, going_full in (("F11", True), ("alt+Return", False), ("alt+Return", True), ("F11", False)):
+            self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
+            before = self.wait_for_frames(game, 0)
+            self.x_tool(env, "xdotool", "key", key)
+            window, geometry = self.wait_for_size(env, (1400, 1100) if going_full else (650, 490))
+            self.wait_for_frames(game, before + 10)  # the game goes on, in the same window
+            self.assertEqual(window, self.game_window(env))
+            if going_full:
+                # The whole screen, the picture twice over in its middle.
+                self.assertEqual(geometry[:2], (0, 0))
+                self.assert_whole_title_at(env, title, 50, 60, 2, full=True)
+            else:
+                self.assertEqual(geometry, placed)
+                self.assert_whole_title_at(env, title, placed[0], placed[1], 1, full=False)
+        self.quit_game(env, game, window)
+        self.assertEqual({t["state"] for t in read_trace(self.path("trace.jsonl"))[1:]}, {0})
 
     def test_pause_stops_the_game_and_the_recording_leaves_it_out(self):
         env = self.start_x()
