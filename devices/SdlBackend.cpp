@@ -51,29 +51,63 @@ bool IsFullscreenToggle(const SDL_KeyboardEvent& k) {
          (key == SDLK_F11 || ((k.keysym.mod & KMOD_ALT) && (key == SDLK_RETURN || key == SDLK_KP_ENTER)));
 }
 
-// A GL renderer that Mesa draws on the CPU (no graphics card, or a virtual
-// display) costs several times what SDL's own software renderer does.
-bool DrawsOnTheCpu(SDL_Renderer* renderer) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+}  // namespace
+
+bool CpuRendererName(const char* name) {
+  if (!name) return true;
+  const std::string n(name);
+  // Mesa's software rasterisers: llvmpipe, softpipe, and the old swrast,
+  // which calls itself "Software Rasterizer". A card's name may mention LLVM
+  // (Mesa's Radeon drivers compile with it) and still be a card.
+  return n.find("llvmpipe") != std::string::npos || n.find("softpipe") != std::string::npos ||
+         n.find("swrast") != std::string::npos || n.find("Software Rasterizer") != std::string::npos;
+}
+
+namespace {
+
+const char* GlRendererName() {
   using GetString = const unsigned char* (*)(unsigned);
   auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
   const unsigned GL_RENDERER_NAME = 0x1F01;
-  const unsigned char* name = glGetString ? glGetString(GL_RENDERER_NAME) : nullptr;
-  if (!name) return false;
-  const std::string n(reinterpret_cast<const char*>(name));
-  return n.find("llvmpipe") != std::string::npos || n.find("softpipe") != std::string::npos ||
-         n.find("swrast") != std::string::npos;
+  return glGetString ? reinterpret_cast<const char*>(glGetString(GL_RENDERER_NAME)) : nullptr;
+}
+
+// A GL renderer that draws on the CPU (no graphics card, a virtual display)
+// costs several times what SDL's own software path does.
+bool DrawsOnTheCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  return CpuRendererName(GlRendererName());
+}
+
+// Whether GL draws on a graphics card here, by the name its renderer gives:
+// whatever the X server offers (NVIDIA's own driver renders directly
+// without DRI), the name says where the drawing is done. A bare context on
+// a hidden window of one pixel tells it; a whole renderer would cost its
+// shaders as well, which on the CPU take a tenth of a second to build.
+bool GraphicsCardDraws() {
+#if (defined(__linux__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)) && \
+    !defined(__EMSCRIPTEN__)
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+  if (!probe) return false;  // no GL at all
+  bool card = false;
+  if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
+    card = !CpuRendererName(GlRendererName());
+    SDL_GL_DeleteContext(context);
+  }
+  SDL_DestroyWindow(probe);
+  return card;
+#else
+  // Elsewhere SDL's renderer is Direct3D or Metal, which draw on the card.
+  return true;
+#endif
 }
 
 // What the X server offers, read through the Xlib that SDL has loaded
 // already: whether the window manager keeps the fullscreen promise of the
-// EWMH, and whether GL could reach a graphics device at all (without DRI,
-// Mesa draws on the CPU, slower than SDL's own software renderer, and
-// finding that out by making a GL renderer costs a third of a second).
+// EWMH.
 struct TXServer {
   bool ManagerFullscreen = true;
-  bool DirectRendering = true;
   int Connection = -1;  // the socket its events come through
 };
 
@@ -91,13 +125,11 @@ TXServer AskXServer(SDL_Window* window) {
                               unsigned long*, unsigned char**);
   using Free = int (*)(void*);
   using RootOf = Window (*)(Display*);
-  using QueryExtension = Bool (*)(Display*, const char*, int*, int*, int*);
   auto internAtom = reinterpret_cast<InternAtom>(SDL_LoadFunction(lib, "XInternAtom"));
   auto getProperty = reinterpret_cast<GetProperty>(SDL_LoadFunction(lib, "XGetWindowProperty"));
   auto xfree = reinterpret_cast<Free>(SDL_LoadFunction(lib, "XFree"));
   auto rootOf = reinterpret_cast<RootOf>(SDL_LoadFunction(lib, "XDefaultRootWindow"));
-  auto queryExtension = reinterpret_cast<QueryExtension>(SDL_LoadFunction(lib, "XQueryExtension"));
-  if (internAtom && getProperty && xfree && rootOf && queryExtension) {
+  if (internAtom && getProperty && xfree && rootOf) {
     Display* d = info.info.x11.display;
     auto windowProperty = [&](Window w, const char* name, std::vector<unsigned long>& out) {
       out.clear();
@@ -124,8 +156,6 @@ TXServer AskXServer(SDL_Window* window) {
     const Atom fullscreen = internAtom(d, "_NET_WM_STATE_FULLSCREEN", True);
     x.ManagerFullscreen = !check.empty() && again == check && fullscreen != None &&
                           std::find(supported.begin(), supported.end(), fullscreen) != supported.end();
-    int op, event, error;
-    x.DirectRendering = queryExtension(d, "DRI3", &op, &event, &error) || queryExtension(d, "DRI2", &op, &event, &error);
   }
   SDL_UnloadObject(lib);
 #else
@@ -213,7 +243,7 @@ TSdlDisplay::TSdlDisplay(TFontLibrary& fonts, const char* caption, const TWindow
   OpenWindow(false);
   const TXServer x = AskXServer(window);
   managerFullscreen = x.ManagerFullscreen;
-  softwareFirst = !x.DirectRendering;
+  softwareFirst = !GraphicsCardDraws();
   connection = x.Connection;
 #ifdef __EMSCRIPTEN__
   // In a browser the page scales the canvas; the picture goes into it

@@ -154,6 +154,10 @@ class TSdlSound : public TDXSound {
   int usedChannels = 0;
 };
 
+// Whether a GL renderer of that name draws on the CPU (Mesa's software
+// rasterisers); no name, no GL: true.
+bool CpuRendererName(const char* name);
+
 // Starts SDL's video, joystick and controller subsystems; throws with a
 // one-line reason when there is no display.
 void StartSdlVideo();

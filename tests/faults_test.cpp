@@ -162,4 +162,26 @@ TEST(SdlSoundTest, OnlyTheOpenedOutputLostSilencesTheGame) {
   SDL_Quit();
 }
 
+// Where GL draws is told by its renderer's name, not by what the X server
+// offers: NVIDIA's own driver renders directly without DRI.
+TEST(GraphicsCard, TheRenderersNameTellsWhetherTheCpuDraws) {
+  struct Case {
+    const char* name;
+    bool cpu;
+  };
+  for (const Case c : {
+           Case{nullptr, true},  // no GL at all
+           Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+           Case{"softpipe", true},
+           Case{"Software Rasterizer", true},
+           Case{"swrast", true},
+           Case{"NVIDIA GeForce GTX 1080/PCIe/SSE2", false},
+           Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+           Case{"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+           Case{"SVGA3D; build: RELEASE;  LLVM;", false},
+           Case{"virgl (NVIDIA GeForce RTX 3060)", false},
+       })
+    EXPECT_EQ(CpuRendererName(c.name), c.cpu) << (c.name ? c.name : "no GL");
+}
+
 }  // namespace
