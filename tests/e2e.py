@@ -509,6 +509,22 @@ class Pacing(GameRun):
         self.assertEqual([(t["state"], t["move"], t["ftimer"]) for t in trace],
                          [(0, 1, 0), (1, 1, 4), (1, 1, 0)])
 
+    def test_any_lag_past_the_cut_is_the_same_game(self):
+        # The frame handler cuts its count to 100 ms, so a lag of 116 (the
+        # most FTimer can carry, 15, and more than 100) runs the same frame as
+        # the largest lag a replay may hold; nothing may overflow on the way.
+        # Only the frame rate, measured on the clock, sees the longer time.
+        def game(lag):
+            trace = self.play(replay_text("16*2 button1", "16*20 left", f"{lag} left", "7 left", "16*3 left",
+                                          f"{lag}*2", "16", seed=4), "--trace-sprites")
+            return [dict(t, fps=None) for t in trace]
+        cut = game(116)
+        self.assertEqual([(t["move"], t["ftimer"]) for t in cut[22:]],
+                         [(6, 4), (1, 11), (1, 11), (1, 11), (6, 4), (6, 4), (1, 4)])
+        for lag in (1000, 65536, 2147483631, 2147483632, 2147483646, 2147483647):
+            with self.subTest(lag=lag):
+                self.assertEqual(game(lag), cut)
+
     def test_frame_rate_is_measured_on_the_replay_clock(self):
         trace = self.play(replay_text("16*130"))
         fps = [t["fps"] for t in trace]
