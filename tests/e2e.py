@@ -311,6 +311,29 @@ class CommandLine(GameRun):
                 self.assert_refused(["--replay", name], f"bad.replay:{line}:", keep=[name])
                 os.remove(self.path(name))
 
+    def test_the_replay_being_read_is_never_recorded_over(self):
+        text = replay_text("16*2", "16*30 button1", seed=3)
+        self.write("a.replay", text)
+        os.mkdir(self.path("sub"))
+        os.symlink("a.replay", self.path("link.replay"))
+        os.link(self.path("a.replay"), self.path("hard.replay"))
+        before = self.files()
+        for record in ("a.replay", "./a.replay", "sub/../a.replay", self.path("a.replay"), "link.replay",
+                       "hard.replay"):
+            with self.subTest(record=record):
+                p = self.run_game("--headless", "--replay", "a.replay", "--record", record)
+                err = p.stderr.decode()
+                self.assertEqual(p.returncode, 2, err)
+                self.assertEqual(err, "zephra: --record must not overwrite the --replay file\n")
+                self.assertEqual(self.files(), before)
+                with open(self.path("a.replay"), encoding="utf-8") as f:
+                    self.assertEqual(f.read(), text)
+        # Another file, even one that is there already, is recorded over.
+        self.write("other.replay", "mine")
+        self.run_ok("--headless", "--replay", "a.replay", "--record", "other.replay")
+        with open(self.path("other.replay"), encoding="utf-8") as f:
+            self.assertTrue(f.read().startswith("zephra-replay 1\nseed 3\n"))
+
     def test_outputs_that_cannot_be_written_are_refused_before_the_game(self):
         os.mkdir(self.path("folder"))
         cases = [("--screenshot", "missing/s.png"), ("--screenshot", "folder"),
