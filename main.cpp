@@ -211,6 +211,10 @@ int main(int argc, char** argv) {
     for (const std::string& line : BuildStage()) std::puts(line.c_str());
     return 0;
   }
+  if (!options.Headless && options.ExportAssets.empty() && !DisplayExpected()) {
+    std::fputs("zephra: no display to open a window on; --headless runs without one\n", stderr);
+    return 2;
+  }
   int status = 1;
   try {
     const TReplay* replayed = options.Replay.empty() ? nullptr : &replay;

@@ -11,12 +11,9 @@
 // exponent with its sign and at least two digits, and whole numbers with
 // every digit of their exact value.
 void AppendJsonNumber(std::string& out, double v) {
-  if (std::isnan(v)) {
-    out += std::signbit(v) ? "-nan" : "nan";
-    return;
-  }
-  if (std::isinf(v)) {
-    out += v < 0 ? "-inf" : "inf";
+  // JSON has no infinity and no NaN; null is what JavaScript writes for them.
+  if (!std::isfinite(v)) {
+    out += "null";
     return;
   }
   if (std::signbit(v)) out += '-';

@@ -26,7 +26,7 @@ inline void AppendJsonString(std::string& out, const std::string& s) {
 }
 
 // The shortest text that reads back to the same double; whole numbers
-// come out as integers.
+// come out as integers, infinities and NaN as null.
 void AppendJsonNumber(std::string& out, double v);
 
 inline void AppendJsonNumber(std::string& out, long long v) { out += std::to_string(v); }

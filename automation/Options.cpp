@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 const char* const VersionText = "zephra 0.5.0.64";
 
@@ -35,6 +37,16 @@ std::uint64_t ParseNumber(const std::string& option, const std::string& text, st
     throw TUsageError(option + ": '" + text + "' is not a whole number from " + std::to_string(min) + " to " +
                       std::to_string(max));
   return v;
+}
+
+// Two names of one file: the same text, or, for a file that is there, the
+// same file however it is reached (./a, a/../a, a link, a hard link).
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  // The command line is UTF-8 everywhere (on Windows by the manifest).
+  auto path = [](const std::string& name) { return std::filesystem::path(std::u8string(name.begin(), name.end())); };
+  std::error_code error;
+  return std::filesystem::equivalent(path(a), path(b), error) && !error;
 }
 
 }  // namespace
@@ -70,7 +82,8 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     else throw TUsageError("unknown option '" + a + "' (try --help)");
   }
   if (o.TraceSprites && o.Trace.empty()) throw TUsageError("--trace-sprites needs --trace");
-  if (!o.Replay.empty() && o.Replay == o.Record) throw TUsageError("--record must not overwrite the --replay file");
+  if (!o.Replay.empty() && !o.Record.empty() && SameFile(o.Replay, o.Record))
+    throw TUsageError("--record must not overwrite the --replay file");
   return o;
 }
 

@@ -1,6 +1,7 @@
 #include "devices/Platform.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #ifdef _WIN32
 
@@ -33,9 +34,22 @@ bool ReplaceFileWith(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+bool DisplayExpected() { return true; }
+
 #else
 
 void PrepareStandardStreams() {}
+
+bool DisplayExpected() {
+#if (defined(__linux__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)) && \
+    !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+    if (const char* value = std::getenv(name); value && *value) return true;
+  return false;
+#else
+  return true;
+#endif
+}
 
 bool ReplaceFileWith(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;

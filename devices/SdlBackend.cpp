@@ -44,29 +44,70 @@ void ScancodesOf(int vk, int out[2]) {
   }
 }
 
-// A GL renderer that Mesa draws on the CPU (no graphics card, or a virtual
-// display) costs several times what SDL's own software renderer does.
-bool DrawsOnTheCpu(SDL_Renderer* renderer) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+// F11, or Alt with either Enter, pressed: fullscreen and back.
+bool IsFullscreenToggle(const SDL_KeyboardEvent& k) {
+  const SDL_Keycode key = k.keysym.sym;
+  return k.type == SDL_KEYDOWN && !k.repeat &&
+         (key == SDLK_F11 || ((k.keysym.mod & KMOD_ALT) && (key == SDLK_RETURN || key == SDLK_KP_ENTER)));
+}
+
+}  // namespace
+
+bool CpuRendererName(const char* name) {
+  if (!name) return true;
+  const std::string n(name);
+  // Mesa's software rasterisers: llvmpipe, softpipe, and the old swrast,
+  // which calls itself "Software Rasterizer". A card's name may mention LLVM
+  // (Mesa's Radeon drivers compile with it) and still be a card.
+  return n.find("llvmpipe") != std::string::npos || n.find("softpipe") != std::string::npos ||
+         n.find("swrast") != std::string::npos || n.find("Software Rasterizer") != std::string::npos;
+}
+
+namespace {
+
+const char* GlRendererName() {
   using GetString = const unsigned char* (*)(unsigned);
   auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
   const unsigned GL_RENDERER_NAME = 0x1F01;
-  const unsigned char* name = glGetString ? glGetString(GL_RENDERER_NAME) : nullptr;
-  if (!name) return false;
-  const std::string n(reinterpret_cast<const char*>(name));
-  return n.find("llvmpipe") != std::string::npos || n.find("softpipe") != std::string::npos ||
-         n.find("swrast") != std::string::npos;
+  return glGetString ? reinterpret_cast<const char*>(glGetString(GL_RENDERER_NAME)) : nullptr;
+}
+
+// A GL renderer that draws on the CPU (no graphics card, a virtual display)
+// costs several times what SDL's own software path does.
+bool DrawsOnTheCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  return CpuRendererName(GlRendererName());
+}
+
+// Whether GL draws on a graphics card here, by the name its renderer gives:
+// whatever the X server offers (NVIDIA's own driver renders directly
+// without DRI), the name says where the drawing is done. A bare context on
+// a hidden window of one pixel tells it; a whole renderer would cost its
+// shaders as well, which on the CPU take a tenth of a second to build.
+bool GraphicsCardDraws() {
+#if (defined(__linux__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)) && \
+    !defined(__EMSCRIPTEN__)
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+  if (!probe) return false;  // no GL at all
+  bool card = false;
+  if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
+    card = !CpuRendererName(GlRendererName());
+    SDL_GL_DeleteContext(context);
+  }
+  SDL_DestroyWindow(probe);
+  return card;
+#else
+  // Elsewhere SDL's renderer is Direct3D or Metal, which draw on the card.
+  return true;
+#endif
 }
 
 // What the X server offers, read through the Xlib that SDL has loaded
 // already: whether the window manager keeps the fullscreen promise of the
-// EWMH, and whether GL could reach a graphics device at all (without DRI,
-// Mesa draws on the CPU, slower than SDL's own software renderer, and
-// finding that out by making a GL renderer costs a third of a second).
+// EWMH.
 struct TXServer {
   bool ManagerFullscreen = true;
-  bool DirectRendering = true;
   int Connection = -1;  // the socket its events come through
 };
 
@@ -84,13 +125,11 @@ TXServer AskXServer(SDL_Window* window) {
                               unsigned long*, unsigned char**);
   using Free = int (*)(void*);
   using RootOf = Window (*)(Display*);
-  using QueryExtension = Bool (*)(Display*, const char*, int*, int*, int*);
   auto internAtom = reinterpret_cast<InternAtom>(SDL_LoadFunction(lib, "XInternAtom"));
   auto getProperty = reinterpret_cast<GetProperty>(SDL_LoadFunction(lib, "XGetWindowProperty"));
   auto xfree = reinterpret_cast<Free>(SDL_LoadFunction(lib, "XFree"));
   auto rootOf = reinterpret_cast<RootOf>(SDL_LoadFunction(lib, "XDefaultRootWindow"));
-  auto queryExtension = reinterpret_cast<QueryExtension>(SDL_LoadFunction(lib, "XQueryExtension"));
-  if (internAtom && getProperty && xfree && rootOf && queryExtension) {
+  if (internAtom && getProperty && xfree && rootOf) {
     Display* d = info.info.x11.display;
     auto windowProperty = [&](Window w, const char* name, std::vector<unsigned long>& out) {
       out.clear();
@@ -117,8 +156,6 @@ TXServer AskXServer(SDL_Window* window) {
     const Atom fullscreen = internAtom(d, "_NET_WM_STATE_FULLSCREEN", True);
     x.ManagerFullscreen = !check.empty() && again == check && fullscreen != None &&
                           std::find(supported.begin(), supported.end(), fullscreen) != supported.end();
-    int op, event, error;
-    x.DirectRendering = queryExtension(d, "DRI3", &op, &event, &error) || queryExtension(d, "DRI2", &op, &event, &error);
   }
   SDL_UnloadObject(lib);
 #else
@@ -206,7 +243,7 @@ TSdlDisplay::TSdlDisplay(TFontLibrary& fonts, const char* caption, const TWindow
   OpenWindow(false);
   const TXServer x = AskXServer(window);
   managerFullscreen = x.ManagerFullscreen;
-  softwareFirst = !x.DirectRendering;
+  softwareFirst = !GraphicsCardDraws();
   connection = x.Connection;
 #ifdef __EMSCRIPTEN__
   // In a browser the page scales the canvas; the picture goes into it
@@ -450,6 +487,14 @@ void TSdlInput::OpenFirstDevice() {
 
 void TSdlInput::HandleEvent(const SDL_Event& e) {
   switch (e.type) {
+    case SDL_KEYDOWN:
+      // The Enter of Alt+Enter is the window's until it is let go, however
+      // long Alt stays with it: the one repair must not go on a toggle.
+      if (IsFullscreenToggle(e.key) && e.key.keysym.sym != SDLK_F11) windowsKeys.insert(e.key.keysym.scancode);
+      break;
+    case SDL_KEYUP:
+      windowsKeys.erase(e.key.keysym.scancode);
+      break;
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
     case SDL_CONTROLLERDEVICEADDED:
@@ -500,14 +545,10 @@ TDXInputStates TSdlInput::Poll() {
   // Only the window in front reads its devices.
   if (!(SDL_GetWindowFlags(display.Window()) & SDL_WINDOW_INPUT_FOCUS)) return s;
   const Uint8* keys = SDL_GetKeyboardState(nullptr);
-  // Alt+Enter switches the window to fullscreen and back; its Enter
-  // repairs nothing.
-  const bool alt = keys[SDL_SCANCODE_LALT] || keys[SDL_SCANCODE_RALT];
   for (int st = 0; st < InputStateCount; ++st)
     for (int k = 0; k < 3 && scancodes[st][k] != 0; ++k) {
       const int code = scancodes[st][k];
-      if (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) continue;
-      if (keys[code]) {
+      if (keys[code] && !windowsKeys.contains(code)) {
         s.Include(static_cast<TDXInputState>(st));
         break;
       }
@@ -519,13 +560,36 @@ TDXInputStates TSdlInput::Poll() {
   return s;
 }
 
+namespace {
+
+// SDL hands out device ids from a small table; the mixer does not say which
+// one it opened.
+constexpr SDL_AudioDeviceID AudioDeviceIds = 64;
+
+std::vector<SDL_AudioDeviceID> OpenAudioDevices() {
+  std::vector<SDL_AudioDeviceID> open;
+  for (SDL_AudioDeviceID id = 1; id < AudioDeviceIds; ++id)
+    if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) open.push_back(id);
+  return open;
+}
+
+}  // namespace
+
 TSdlSound::TSdlSound() {
   QuietSoundLibraries();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fputs("zephra: no sound device: playing silent\n", stderr);
     return;
   }
+  const std::vector<SDL_AudioDeviceID> before = OpenAudioDevices();
+  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::fputs("zephra: no sound device: playing silent\n", stderr);
+    return;
+  }
+  // The mixer's device is the one that was not open before.
+  for (SDL_AudioDeviceID id : OpenAudioDevices())
+    if (std::find(before.begin(), before.end(), id) == before.end()) device = id;
   allocatedChannels = Mix_AllocateChannels(16);
   Initialized = true;
   SDL_AddEventWatch(WatchDevice, this);
@@ -543,8 +607,13 @@ TSdlSound::~TSdlSound() {
 }
 
 int TSdlSound::WatchDevice(void* self, SDL_Event* e) {
-  // Only output is opened, so any output device lost is the mixer's.
-  if (e->type == SDL_AUDIODEVICEREMOVED && !e->adevice.iscapture) static_cast<TSdlSound*>(self)->lost = true;
+  // An output that was never opened goes with `which` 0 (a headset
+  // unplugged, a monitor switched off); only the mixer's own counts. Were its
+  // id unknown, any opened output would be the mixer's: nothing else opens one.
+  auto* sound = static_cast<TSdlSound*>(self);
+  if (e->type == SDL_AUDIODEVICEREMOVED && !e->adevice.iscapture && e->adevice.which != 0 &&
+      (sound->device == 0 || e->adevice.which == sound->device))
+    sound->lost = true;
   return 0;
 }
 
@@ -598,15 +667,15 @@ bool PumpSdlEvents(TSdlDisplay& display, TSdlInput* input, const TWindowKeys& ke
     switch (e.type) {
       case SDL_QUIT: open = false; break;
       case SDL_KEYDOWN: {
+        if (input) input->HandleEvent(e);
         const SDL_Keycode key = e.key.keysym.sym;
-        const bool alt = e.key.keysym.mod & KMOD_ALT;
         if (key == SDLK_ESCAPE) {
           if (keys.KeyDown) keys.KeyDown(27);
         } else if (e.key.repeat) {
           // A held key toggles once.
         } else if (key == SDLK_p || key == SDLK_PAUSE) {
           if (keys.TogglePause) keys.TogglePause();
-        } else if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
+        } else if (IsFullscreenToggle(e.key)) {
           if (keys.ToggleFullscreen) keys.ToggleFullscreen();
         }
         break;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ class TSdlInput : public TInputSource {
   ~TSdlInput() override;
 
   TDXInputStates Poll() override;
-  // Joysticks and controllers come and go.
+  // Joysticks and controllers come and go; keys go down and up.
   void HandleEvent(const SDL_Event& e);
 
   int DeadZone = 50;
@@ -116,6 +117,9 @@ class TSdlInput : public TInputSource {
 
   const TSdlDisplay& display;
   int scancodes[InputStateCount][4];  // per state, 0 ends the list
+  // Keys held for the window rather than the game (the Enter of Alt+Enter),
+  // by scancode, until they are let go.
+  std::set<int> windowsKeys;
   _SDL_Joystick* joystick = nullptr;
   _SDL_GameController* controller = nullptr;
 };
@@ -137,6 +141,8 @@ class TSdlSound : public TDXSound {
   static int WatchDevice(void* self, SDL_Event* e);
   void Close();
 
+  // The output device the mixer opened; 0 when it could not be told.
+  std::uint32_t device = 0;
   // Set from SDL's audio thread, acted on by the game's.
   std::atomic<bool> lost{false};
   struct Voices {
@@ -147,6 +153,10 @@ class TSdlSound : public TDXSound {
   int allocatedChannels = 0;
   int usedChannels = 0;
 };
+
+// Whether a GL renderer of that name draws on the CPU (Mesa's software
+// rasterisers); no name, no GL: true.
+bool CpuRendererName(const char* name);
 
 // Starts SDL's video, joystick and controller subsystems; throws with a
 // one-line reason when there is no display.

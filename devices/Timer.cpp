@@ -1,6 +1,7 @@
 #include "devices/Timer.h"
 
 #include <algorithm>
+#include <limits>
 
 int RateRoundedHalfEven(std::uint64_t ticks, std::uint64_t ms) {
   if (ms == 0) return 0;
@@ -24,7 +25,10 @@ bool TDXTimer::Idle(std::uint64_t nowMs) {
   if (!enabled) return false;
   const std::uint64_t interval = static_cast<std::uint64_t>(std::max(Interval, 1));
   if (nowMs < lastTick + interval) return false;
-  const int lagCount = static_cast<int>(std::max<std::uint64_t>((nowMs - lastTick) / interval, 1));
+  // A lag past what an int holds (a clock held for weeks) is handed on as
+  // the most it holds: the game cuts it to 100 ms anyway.
+  const int lagCount = static_cast<int>(
+      std::clamp<std::uint64_t>((nowMs - lastTick) / interval, 1, std::numeric_limits<int>::max()));
   lastTick = nowMs;
 
   ++ticksCounted;

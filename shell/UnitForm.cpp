@@ -1,5 +1,6 @@
 #include "shell/UnitForm.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "background/U_Back.h"
@@ -91,7 +92,9 @@ void TForm1::FormKeyDown(int& Key) {
 
 void TForm1::DXTimer1Timer(int LagCount) {
   if (!DXDraw1->CanDraw()) return;
-  FTimer += LagCount;
+  // The count is cut to 100 below; a lag past that is taken as 100 here
+  // already, the same frame, so that no lag can overflow the sum.
+  FTimer += std::min(LagCount, 100);
   if (FTimer < 16) return;
   if (FTimer > 100) FTimer = 100;
   MoveCount = 0;

@@ -315,8 +315,11 @@ TEST(Json, DoublesAtTheEdgesOfBothLayouts) {
            // Whole numbers past 2^53 show their exact digits, not the shortest ones padded with zeros.
            Case{1.2345678901234568e20, "123456789012345683968"}, Case{1.2345678901234568e17, "123456789012345680"},
            Case{9007199254740993.0, "9007199254740992"}, Case{-1180591620717411303424.0, "-1180591620717411303424"},
-           Case{std::numeric_limits<double>::infinity(), "inf"}, Case{-std::numeric_limits<double>::infinity(), "-inf"},
-           Case{std::numeric_limits<double>::quiet_NaN(), "nan"}}) {
+           // JSON holds no infinity and no NaN: such a value is written
+           // as null, as JavaScript writes it.
+           Case{std::numeric_limits<double>::infinity(), "null"}, Case{-std::numeric_limits<double>::infinity(), "null"},
+           Case{std::numeric_limits<double>::quiet_NaN(), "null"}, Case{-std::numeric_limits<double>::quiet_NaN(), "null"},
+           Case{std::numeric_limits<double>::signaling_NaN(), "null"}}) {
     std::string out;
     AppendJsonNumber(out, c.v);
     EXPECT_EQ(out, c.want) << c.v;
@@ -342,12 +345,12 @@ TEST(Json, DoublesMatchTheStandardShortestForm) {
   auto check = [&](double v) {
     char want[64];
     const auto r = std::to_chars(want, want + sizeof want, v);
+    const std::string_view expected = std::isfinite(v) ? std::string_view(want, r.ptr - want) : "null";
     out.clear();
     AppendJsonNumber(out, v);
     ++checked;
-    if (out != std::string_view(want, r.ptr - want) && ++wrong <= 20)
-      ADD_FAILURE() << std::bit_cast<std::uint64_t>(v) << ": " << out << " instead of "
-                    << std::string_view(want, r.ptr - want);
+    if (out != expected && ++wrong <= 20)
+      ADD_FAILURE() << std::bit_cast<std::uint64_t>(v) << ": " << out << " instead of " << expected;
   };
   auto both = [&](double v) {
     check(v);

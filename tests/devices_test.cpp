@@ -50,6 +50,13 @@ TEST(Timer, RaisesTicksWithTheMillisecondsSinceThePreviousOne) {
   EXPECT_EQ(p.At(5003), 3);
 }
 
+TEST(Timer, ALagPastWhatAnIntHoldsIsHandedOnAsTheMost) {
+  TimerProbe p;
+  p.timer.SetEnabled(true, 0);
+  EXPECT_EQ(p.At(2147483647), 2147483647);
+  EXPECT_EQ(p.At(2147483647 + (std::uint64_t(1) << 40)), 2147483647);
+}
+
 TEST(Timer, LagCountIsInWholeIntervals) {
   TimerProbe p;
   p.timer.Interval = 5;

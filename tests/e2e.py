@@ -118,6 +118,14 @@ class XScreen:
         v = int.from_bytes(self.data[at:at + self.bytes], self.order)
         return ((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF)
 
+    def channels(self, y):
+        """Row y as three byte strings: its red, green and blue."""
+        at = self.pixels_at + y * self.stride
+        row, n = self.data[at:at + self.bytes * self.width], self.bytes
+        if self.order == "little":
+            return row[2::n], row[1::n], row[0::n]
+        return row[n - 3::n], row[n - 2::n], row[n - 1::n]
+
 
 BLACK, NAVY, WHITE, RED, GREEN = (0, 0, 0), (0, 0, 128), (255, 255, 255), (255, 0, 0), (0, 128, 0)
 
@@ -169,12 +177,25 @@ def need_tools(test, *tools):
                   "(bash tools/deps.sh test installs them all)")
 
 
-def start_wm(test, env):
-    """Starts twm on the test's X server and waits until it manages windows:
-    only a running manager gives a new window its WM_STATE."""
+def start_wm(test, env, manager="twm"):
+    """Starts a window manager (twm, which keeps no fullscreen promise, or
+    openbox, which follows the EWMH as most desktops do) on the test's X
+    server and waits until it manages windows: only a running manager gives
+    a new window its WM_STATE."""
     run_env = dict(os.environ, **env)
     log = tempfile.TemporaryFile()
-    wm = subprocess.Popen(["twm"], env=run_env, stdout=log, stderr=subprocess.STDOUT)
+    command = {"twm": ["twm"], "openbox": ["openbox", "--sm-disable"]}[manager]
+    need_tools(test, command[0])
+    wm = subprocess.Popen(command, env=run_env, stdout=log, stderr=subprocess.STDOUT)
+    deadline = time.monotonic() + 30
+    if manager == "openbox":
+        # A window mapped while openbox takes the screen over may stay
+        # unmanaged: the probe waits until it names itself on the root.
+        while "window id" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=run_env,
+                                                capture_output=True, text=True, timeout=RUN_TIMEOUT).stdout:
+            if wm.poll() is not None or time.monotonic() > deadline:
+                test.fail("openbox did not take the screen over within 30 s")
+            time.sleep(0.05)
 
     def stop_wm():
         wm.kill()
@@ -185,12 +206,11 @@ def start_wm(test, env):
     probe = subprocess.Popen(["xmessage", "-geometry", "+0+0", "-name", "wm-probe", "probe"], env=run_env,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
             if wm.poll() is not None:
                 log.seek(0)
                 said = log.read().decode(errors="replace").strip().splitlines()
-                test.fail(f"twm ended at once ({said[-1] if said else 'no message'}); "
+                test.fail(f"{manager} ended at once ({said[-1] if said else 'no message'}); "
                           "are xfonts-base and xfonts-75dpi installed?")
             found = subprocess.run(["xdotool", "search", "--classname", "^wm-probe$"], env=run_env,
                                    capture_output=True, text=True, timeout=RUN_TIMEOUT).stdout.split()
@@ -200,7 +220,7 @@ def start_wm(test, env):
                 if "Normal" in state:
                     return
             time.sleep(0.05)
-        test.fail("twm did not start managing windows within 30 s")
+        test.fail(f"{manager} did not start managing windows within 30 s")
     finally:
         probe.kill()
         probe.wait()
@@ -305,6 +325,29 @@ class CommandLine(GameRun):
                 self.assert_refused(["--replay", name], f"bad.replay:{line}:", keep=[name])
                 os.remove(self.path(name))
 
+    def test_the_replay_being_read_is_never_recorded_over(self):
+        text = replay_text("16*2", "16*30 button1", seed=3)
+        self.write("a.replay", text)
+        os.mkdir(self.path("sub"))
+        os.symlink("a.replay", self.path("link.replay"))
+        os.link(self.path("a.replay"), self.path("hard.replay"))
+        before = self.files()
+        for record in ("a.replay", "./a.replay", "sub/../a.replay", self.path("a.replay"), "link.replay",
+                       "hard.replay"):
+            with self.subTest(record=record):
+                p = self.run_game("--headless", "--replay", "a.replay", "--record", record)
+                err = p.stderr.decode()
+                self.assertEqual(p.returncode, 2, err)
+                self.assertEqual(err, "zephra: --record must not overwrite the --replay file\n")
+                self.assertEqual(self.files(), before)
+                with open(self.path("a.replay"), encoding="utf-8") as f:
+                    self.assertEqual(f.read(), text)
+        # Another file, even one that is there already, is recorded over.
+        self.write("other.replay", "mine")
+        self.run_ok("--headless", "--replay", "a.replay", "--record", "other.replay")
+        with open(self.path("other.replay"), encoding="utf-8") as f:
+            self.assertTrue(f.read().startswith("zephra-replay 1\nseed 3\n"))
+
     def test_outputs_that_cannot_be_written_are_refused_before_the_game(self):
         os.mkdir(self.path("folder"))
         cases = [("--screenshot", "missing/s.png"), ("--screenshot", "folder"),
@@ -320,6 +363,35 @@ class CommandLine(GameRun):
                 self.assertEqual(err, f"zephra: {target}: cannot be written\n")
                 self.assertEqual(self.files(), ["folder"])
                 self.assertEqual(os.listdir(self.path("folder")), [])
+
+    def test_without_a_display_a_window_run_is_refused_and_the_rest_runs(self):
+        # No X server, no Wayland compositor and no video driver chosen: SDL
+        # would fall back to a driver that shows nothing, after its own
+        # warnings, and the game would play unseen until killed.
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR")}
+        env["SDL_AUDIODRIVER"] = "dummy"
+        self.write("in.replay", replay_text("16*200"))
+        refused = [[], ["--mute"], ["--fullscreen", "--scale", "2"], ["--replay", "in.replay"],
+                   ["--record", "r.replay", "--trace", "t.jsonl", "--screenshot", "s.png"]]
+        for args in refused:
+            with self.subTest(args=args):
+                try:
+                    p = subprocess.run([ZEPHRA, *args], cwd=self.dir, env=env, capture_output=True, timeout=30)
+                except subprocess.TimeoutExpired:
+                    self.fail(f"zephra {' '.join(args)} ran on without a display")
+                self.assertEqual(p.returncode, 2, p.stderr)
+                self.assertEqual(p.stderr.decode(),
+                                 "zephra: no display to open a window on; --headless runs without one\n")
+                self.assertEqual(p.stdout, b"")
+                self.assertEqual(self.files(), ["in.replay"])
+        # What needs no window runs as ever.
+        for args in (["--headless", "--frames", "5", "--trace", "t.jsonl"], ["--print-stage", "--seed", "1"],
+                     ["--export-assets", "out"], ["--help"]):
+            with self.subTest(args=args):
+                p = subprocess.run([ZEPHRA, *args], cwd=self.dir, env=env, capture_output=True,
+                                   timeout=RUN_TIMEOUT)
+                self.assertEqual((p.returncode, p.stderr), (0, b""), args)
 
     def test_missing_font_is_named_and_ends_the_game(self):
         self.write("empty-fonts.conf", '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n')
@@ -473,6 +545,22 @@ class Pacing(GameRun):
         trace = self.play(replay_text("16", "20 button1", "16"))
         self.assertEqual([(t["state"], t["move"], t["ftimer"]) for t in trace],
                          [(0, 1, 0), (1, 1, 4), (1, 1, 0)])
+
+    def test_any_lag_past_the_cut_is_the_same_game(self):
+        # The frame handler cuts its count to 100 ms, so a lag of 116 (the
+        # most FTimer can carry, 15, and more than 100) runs the same frame as
+        # the largest lag a replay may hold; nothing may overflow on the way.
+        # Only the frame rate, measured on the clock, sees the longer time.
+        def game(lag):
+            trace = self.play(replay_text("16*2 button1", "16*20 left", f"{lag} left", "7 left", "16*3 left",
+                                          f"{lag}*2", "16", seed=4), "--trace-sprites")
+            return [dict(t, fps=None) for t in trace]
+        cut = game(116)
+        self.assertEqual([(t["move"], t["ftimer"]) for t in cut[22:]],
+                         [(6, 4), (1, 11), (1, 11), (1, 11), (6, 4), (6, 4), (1, 4)])
+        for lag in (1000, 65536, 2147483631, 2147483632, 2147483646, 2147483647):
+            with self.subTest(lag=lag):
+                self.assertEqual(game(lag), cut)
 
     def test_frame_rate_is_measured_on_the_replay_clock(self):
         trace = self.play(replay_text("16*130"))
@@ -1003,6 +1091,57 @@ class WindowKeys(GameRun):
                         self.assert_title_at(env, 50, 60, 2)
                 self.quit_game(env, game, window)
                 self.assertEqual({t["state"] for t in read_trace(self.path("trace.jsonl"))[1:]}, {0})
+
+    def assert_whole_title_at(self, env, title, x0, y0, scale, full):
+        """The screen shows the title picture whole, its top-left corner at
+        (x0, y0), every pixel at the scale; when it fills the screen, black
+        all around it."""
+        screen = XScreen(env)
+        w, h = title.width * scale, title.height * scale
+        self.assertTrue(x0 >= 0 and y0 >= 0 and x0 + w <= screen.width and y0 + h <= screen.height)
+        black = bytes(screen.width)
+        for y in range(screen.height):
+            got = screen.channels(y)
+            if y0 <= y < y0 + h:
+                row = title.rows[(y - y0) // scale]
+                for c in range(3):
+                    want = bytes(v for v in row[c::title.bpp] for _ in range(scale))
+                    if got[c][x0:x0 + w] != want:
+                        self.fail(f"row {y} of the screen is not the picture's row {(y - y0) // scale} "
+                                  f"at ({x0}, {y0}), scale {scale}")
+                    if full and (got[c][:x0] != black[:x0] or got[c][x0 + w:] != black[x0 + w:]):
+                        self.fail(f"row {y} of the screen is not black beside the picture")
+            elif full and got != (black, black, black):
+                self.fail(f"row {y} of the screen is not black above or below the picture")
+
+    def test_fullscreen_under_a_manager_that_keeps_the_ewmh_promise(self):
+        # The path most desktops take: the manager is asked to show the
+        # window on the whole screen, and gives it back as it was.
+        self.run_ok("--headless", "--frames", "3", "--seed", "1", "--screenshot", "title.png")
+        title = Png(self.path("title.png"))
+        env = self.start_x("1400x1100")
+        start_wm(self, env, "openbox")
+        game, window = self.open_game(env, "--mute")
+        _, placed = self.wait_for_size(env, (650, 490))
+        self.wait_for_frames(game, 10)
+        # In a window, a manager's frame lies around it.
+        self.assert_whole_title_at(env, title, placed[0], placed[1], 1, full=False)
+        for key, going_full in (("F11", True), ("alt+Return", False), ("alt+Return", True), ("F11", False)):
+            self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
+            before = self.wait_for_frames(game, 0)
+            self.x_tool(env, "xdotool", "key", key)
+            window, geometry = self.wait_for_size(env, (1400, 1100) if going_full else (650, 490))
+            self.wait_for_frames(game, before + 10)  # the game goes on, in the same window
+            self.assertEqual(window, self.game_window(env))
+            if going_full:
+                # The whole screen, the picture twice over in its middle.
+                self.assertEqual(geometry[:2], (0, 0))
+                self.assert_whole_title_at(env, title, 50, 60, 2, full=True)
+            else:
+                self.assertEqual(geometry, placed)
+                self.assert_whole_title_at(env, title, placed[0], placed[1], 1, full=False)
+        self.quit_game(env, game, window)
+        self.assertEqual({t["state"] for t in read_trace(self.path("trace.jsonl"))[1:]}, {0})
 
     def test_pause_stops_the_game_and_the_recording_leaves_it_out(self):
         env = self.start_x()

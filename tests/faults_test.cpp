@@ -114,4 +114,74 @@ TEST(SdlSoundTest, PauseHoldsEveryVoiceAndResumeLetsThemGoOn) {
   SDL_Quit();
 }
 
+// What SDL sends when an output goes: `which` is the opened device's id, or
+// 0 for one that was never opened (an idle headset, a monitor's speakers).
+void DeviceRemoved(SDL_AudioDeviceID which, bool capture) {
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = SDL_AUDIODEVICEREMOVED;
+  e.adevice.which = which;
+  e.adevice.iscapture = capture ? 1 : 0;
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+// Only the output the mixer opened, lost, leaves the game silent; it
+// notices when it next starts a sound.
+TEST(SdlSoundTest, OnlyTheOpenedOutputLostSilencesTheGame) {
+  ASSERT_EQ(SDL_Init(0), 0);
+  {
+    TSdlSound sound;
+    ASSERT_TRUE(sound.Initialized) << "the dummy sound driver should open";
+    TDXWaveList waves;
+    LoadWaveList1(waves);
+    // The mixer's device, found the way any program can: the one open.
+    SDL_AudioDeviceID ours = 0;
+    for (SDL_AudioDeviceID id = 1; id < 64; ++id)
+      if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) {
+        EXPECT_EQ(ours, 0u) << "more than one device open";
+        ours = id;
+      }
+    ASSERT_NE(ours, 0u);
+    struct Case {
+      const char* what;
+      SDL_AudioDeviceID which;
+      bool capture;
+    };
+    for (const Case c : {Case{"an output never opened", 0, false}, Case{"another opened device", ours + 1, false},
+                         Case{"a microphone", ours, true}}) {
+      DeviceRemoved(c.which, c.capture);
+      sound.Play(waves.Items[0]);
+      EXPECT_TRUE(sound.Initialized) << c.what;
+    }
+    testing::internal::CaptureStderr();
+    DeviceRemoved(ours, false);
+    sound.Play(waves.Items[0]);
+    EXPECT_FALSE(sound.Initialized);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "zephra: sound device lost: playing silent\n");
+  }
+  SDL_Quit();
+}
+
+// Where GL draws is told by its renderer's name, not by what the X server
+// offers: NVIDIA's own driver renders directly without DRI.
+TEST(GraphicsCard, TheRenderersNameTellsWhetherTheCpuDraws) {
+  struct Case {
+    const char* name;
+    bool cpu;
+  };
+  for (const Case c : {
+           Case{nullptr, true},  // no GL at all
+           Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+           Case{"softpipe", true},
+           Case{"Software Rasterizer", true},
+           Case{"swrast", true},
+           Case{"NVIDIA GeForce GTX 1080/PCIe/SSE2", false},
+           Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+           Case{"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+           Case{"SVGA3D; build: RELEASE;  LLVM;", false},
+           Case{"virgl (NVIDIA GeForce RTX 3060)", false},
+       })
+    EXPECT_EQ(CpuRendererName(c.name), c.cpu) << (c.name ? c.name : "no GL");
+}
+
 }  // namespace

@@ -186,4 +186,58 @@ TEST_F(GamepadTest, NothingIsReadWhileTheWindowIsNotInFront) {
   EXPECT_EQ(input->Poll(), States({isRight, isButton1}));
 }
 
+// The keyboard of the same window. SDL's key table is set by hand, with the
+// events SDL would send beside it, as the window system would have them.
+using KeyboardTest = GamepadTest;
+
+TEST_F(KeyboardTest, EnterOfAltEnterNeverRepairsUntilItIsLetGo) {
+  auto* held = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
+  int toggles = 0;
+  TWindowKeys keys;
+  keys.ToggleFullscreen = [&toggles] { ++toggles; };
+  auto send = [&](SDL_Scancode code, bool down, Uint16 mod) {
+    held[code] = down ? 1 : 0;
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(window->Window());
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    e.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    PumpSdlEvents(*window, input.get(), keys);
+  };
+  const TDXInputStates repair = States({isButton2});
+  for (SDL_Scancode enter : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER})
+    for (SDL_Scancode alt : {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT})
+      for (bool altLetGoFirst : {true, false}) {
+        SCOPED_TRACE(testing::Message() << SDL_GetScancodeName(alt) << "+" << SDL_GetScancodeName(enter)
+                                        << (altLetGoFirst ? ", Alt let go first" : ", Enter let go first"));
+        const Uint16 mod = alt == SDL_SCANCODE_LALT ? KMOD_LALT : KMOD_RALT;
+        send(alt, true, 0);
+        send(enter, true, mod);
+        EXPECT_EQ(toggles, 1);
+        EXPECT_EQ(input->Poll(), TDXInputStates());
+        if (altLetGoFirst) {
+          // The window manager may keep the window through the toggle: the
+          // Enter still held is the toggle's, not a repair.
+          send(alt, false, 0);
+          EXPECT_EQ(input->Poll(), TDXInputStates());
+          send(enter, false, 0);
+        } else {
+          send(enter, false, mod);
+          send(alt, false, 0);
+        }
+        EXPECT_EQ(input->Poll(), TDXInputStates());
+        // Enter on its own repairs, as ever.
+        send(enter, true, 0);
+        EXPECT_EQ(input->Poll(), repair);
+        send(enter, false, 0);
+        EXPECT_EQ(input->Poll(), TDXInputStates());
+        EXPECT_EQ(toggles, 1);
+        toggles = 0;
+      }
+}
+
 }  // namespace
