@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "shell/Practice.h"
+
 const char* const VersionText = "zephra 0.5.0.64";
 
 const char* const UsageText =
@@ -21,6 +23,11 @@ const char* const UsageText =
     "  --print-stage        print the stage script and exit\n"
     "  --export-assets DIR  write every picture and sound into DIR and exit\n"
     "  --mute               play without sound\n"
+    "  --practice POINT     start each game at POINT of the stage (a name or number\n"
+    "                       that --print-practice lists); the score starts at 0\n"
+    "  --power N            start each game with a volley of N shots (1, 2, 3, 4, 6,\n"
+    "                       8, 10 or 12); alone, a practice from the start\n"
+    "  --print-practice     print the practice points of the stage and exit\n"
     "  --scale N            show the picture N times as large (1..8; less where the screen is smaller)\n"
     "  --fullscreen         show the picture on the whole screen (F11 or Alt+Enter switch; P pauses)\n"
     "  --help               show this text and exit\n"
@@ -63,6 +70,14 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     else if (a == "--print-stage") o.PrintStage = true;
     else if (a == "--export-assets") o.ExportAssets = path();
     else if (a == "--mute") o.Mute = true;
+    else if (a == "--practice") o.Practice = path();
+    else if (a == "--power") {
+      const int shots = static_cast<int>(ParseNumber(a, value(), 1, 12));
+      if (!VolleyLevel(shots))
+        throw TUsageError("--power: no volley fires " + std::to_string(shots) +
+                          " shots (it fires 1, 2, 3, 4, 6, 8, 10 or 12)");
+      o.Power = shots;
+    } else if (a == "--print-practice") o.PrintPractice = true;
     else if (a == "--scale") o.Scale = static_cast<int>(ParseNumber(a, value(), 1, 8));
     else if (a == "--fullscreen") o.Fullscreen = true;
     else if (a == "--help") o.Help = true;
@@ -70,6 +85,9 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     else throw TUsageError("unknown option '" + a + "' (try --help)");
   }
   if (o.TraceSprites && o.Trace.empty()) throw TUsageError("--trace-sprites needs --trace");
+  if (!o.Replay.empty() && (!o.Practice.empty() || o.Power))
+    throw TUsageError(std::string(o.Practice.empty() ? "--power" : "--practice") +
+                      " cannot go with --replay: the replay says where its game starts");
   if (!o.Replay.empty() && o.Replay == o.Record) throw TUsageError("--record must not overwrite the --replay file");
   return o;
 }
