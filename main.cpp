@@ -15,11 +15,13 @@
 #include "automation/Options.h"
 #include "automation/Replay.h"
 #include "automation/Trace.h"
+#include "devices/AutoFire.h"
 #include "devices/Backend.h"
 #include "devices/Clock.h"
 #include "devices/Platform.h"
 #include "devices/Random.h"
 #include "devices/SdlBackend.h"
+#include "devices/Settings.h"
 #include "shell/GameLoop.h"
 #include "shell/Practice.h"
 #include "shell/UnitForm.h"
@@ -46,8 +48,9 @@ int ExportAll(const std::string& dir) {
   return 0;
 }
 
-TBackendOptions BackendOf(const TOptions& o, bool replaying) {
+TBackendOptions BackendOf(const TOptions& o, bool replaying, const TSettings& settings) {
   TBackendOptions b;
+  b.Keys = settings;
   b.Headless = o.Headless;
   b.Mute = o.Mute;
   b.Window = {o.Scale, o.Fullscreen, TForm1::FontName};
@@ -119,12 +122,13 @@ int PrintPractice(std::uint32_t seed) {
 class TSession {
  public:
   TSession(const TOptions& options, const TReplay* replayed, std::uint32_t seed,
-           const std::optional<TPractice>& practiced = std::nullopt)
+           const std::optional<TPractice>& practiced, const TSettings& settings)
       : o(Checked(options)),
         practice(practiced),
         replay(replayed ? std::optional<TReplay>(*replayed) : std::nullopt),
-        devices(BackendOf(o, replay.has_value())),
-        input(replay ? &replayInput : devices.LiveInput()),
+        devices(BackendOf(o, replay.has_value(), settings)),
+        autoFire(devices.LiveInput(), settings.AutoFire),
+        input(replay ? static_cast<TInputSource*>(&replayInput) : &autoFire),
         traceFile(o.Trace),
         trace(traceFile.Get(), o.TraceSprites),
         recorder(o.Record.empty() ? nullptr : std::make_unique<TReplayRecorder>(seed)),
@@ -198,6 +202,7 @@ class TSession {
   std::optional<TPractice> practice;
   std::optional<TReplay> replay;
   TDevices devices;
+  TAutoFireInput autoFire;  // before the recorder: a replay keeps what the game was given
   TReplayInput replayInput;
   TRecordedInput input;
   TTraceFile traceFile;
@@ -210,8 +215,9 @@ class TSession {
   std::uint64_t frame = 0;
 };
 
-int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed, const std::optional<TPractice>& practice) {
-  TSession session(o, replay, seed, practice);
+int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed, const std::optional<TPractice>& practice,
+        const TSettings& settings) {
+  TSession session(o, replay, seed, practice, settings);
   session.Run();
   return session.Finish();
 }
@@ -271,6 +277,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zephra: %s\n", e.what());
     return 2;
   }
+  // The player's keys and auto-fire, for a game played live.
+  const TSettings settings = options.Headless || !options.Replay.empty() || !options.ExportAssets.empty()
+                                 ? DefaultSettings()
+                                 : LoadSettings(SettingsPath(), stderr);
   int status = 1;
   try {
     const TReplay* replayed = options.Replay.empty() ? nullptr : &replay;
@@ -278,12 +288,12 @@ int main(int argc, char** argv) {
     // A window in a browser is driven by its animation frames: main returns
     // and the session lives on until the game is over.
     if (options.ExportAssets.empty() && !options.Headless) {
-      emscripten_set_main_loop_arg(BrowserFrame, new TSession(options, replayed, seed, practice), 0, 0);
+      emscripten_set_main_loop_arg(BrowserFrame, new TSession(options, replayed, seed, practice, settings), 0, 0);
       return 0;
     }
 #endif
     if (!options.ExportAssets.empty()) status = ExportAll(options.ExportAssets);
-    else status = Run(options, replayed, seed, practice);
+    else status = Run(options, replayed, seed, practice, settings);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zephra: %s\n", e.what());
     status = 1;

@@ -31,7 +31,17 @@ const char* const UsageText =
     "  --scale N            show the picture N times as large (1..8; less where the screen is smaller)\n"
     "  --fullscreen         show the picture on the whole screen (F11 or Alt+Enter switch; P pauses)\n"
     "  --help               show this text and exit\n"
-    "  --version            show the version and exit\n";
+    "  --version            show the version and exit\n"
+    "\n"
+    "The keys, pad buttons and auto-fire are the player's to choose, in\n"
+#ifdef _WIN32
+    "%APPDATA%\\zephra\\settings.conf, one line for each action changed:\n"
+#else
+    "$XDG_CONFIG_HOME/zephra/settings.conf (~/.config/zephra/settings.conf when\n"
+    "XDG_CONFIG_HOME is not set), one line for each action changed:\n"
+#endif
+    "  fire = Z, Space, Button1       (also up, down, left, right, repair, pause,\n"
+    "  autofire = 12                   fullscreen; autofire off or 1 to 30 a second)\n";
 
 namespace {
 

@@ -21,27 +21,11 @@
 
 namespace {
 
-// Windows virtual-key codes of the key table, as scancodes here. Letters
-// follow the keyboard layout, as the codes do.
-void ScancodesOf(int vk, int out[2]) {
-  out[0] = out[1] = 0;
-  if (vk >= 'A' && vk <= 'Z') {
-    out[0] = SDL_GetScancodeFromKey(SDLK_a + (vk - 'A'));
-  } else if (vk >= '0' && vk <= '9') {
-    out[0] = SDL_GetScancodeFromKey(SDLK_0 + (vk - '0'));
-  } else if (vk >= 0x60 && vk <= 0x69) {
-    out[0] = vk == 0x60 ? SDL_SCANCODE_KP_0 : SDL_SCANCODE_KP_1 + (vk - 0x61);
-  } else {
-    switch (vk) {
-      case 0x20: out[0] = SDL_SCANCODE_SPACE; break;
-      case 0x0D: out[0] = SDL_SCANCODE_RETURN; out[1] = SDL_SCANCODE_KP_ENTER; break;
-      case 0x25: out[0] = SDL_SCANCODE_LEFT; break;
-      case 0x26: out[0] = SDL_SCANCODE_UP; break;
-      case 0x27: out[0] = SDL_SCANCODE_RIGHT; break;
-      case 0x28: out[0] = SDL_SCANCODE_DOWN; break;
-      default: break;
-    }
-  }
+// A key of the settings on this keyboard: the key that types it, as the
+// game's key table means it, or where SDL puts a key of that name.
+int ScancodeOf(int keycode) {
+  const int code = SDL_GetScancodeFromKey(keycode);
+  return code != SDL_SCANCODE_UNKNOWN ? code : SDL_GetScancodeFromName(SDL_GetKeyName(keycode));
 }
 
 // A GL renderer that Mesa draws on the CPU (no graphics card, or a virtual
@@ -414,17 +398,17 @@ void TSdlDisplay::Repaint() {
   SDL_RenderPresent(renderer);  // waits for the vertical blank
 }
 
-TSdlInput::TSdlInput(const TSdlDisplay& display) : display(display) {
-  for (int s = 0; s < InputStateCount; ++s) {
-    int n = 0;
-    for (int k = 0; k < 3; ++k) {
-      int codes[2];
-      ScancodesOf(DefaultKeyAssigns[s][k], codes);
-      for (int c : codes)
-        if (c != 0 && n < 3) scancodes[s][n++] = c;
-    }
-    for (; n < 4; ++n) scancodes[s][n] = 0;
+TSdlInput::TSdlInput(const TSdlDisplay& display, const TSettings& settings) : display(display), settings(settings) {
+  const TAction actions[MappedStates] = {TAction::Up, TAction::Down, TAction::Left,
+                                         TAction::Right, TAction::Fire, TAction::Repair};
+  for (int st = 0; st < MappedStates; ++st) {
+    for (const TKeyChord& k : settings[actions[st]].Keys)
+      if (const int code = ScancodeOf(k.Code); code != SDL_SCANCODE_UNKNOWN) scancodes[st].push_back(code);
+    buttons[st] = settings[actions[st]].Buttons;
   }
+  for (TAction a : {TAction::Pause, TAction::Fullscreen})
+    for (const TKeyChord& k : settings[a].Keys)
+      if (k.Alt) altTaken.push_back(ScancodeOf(k.Code));
   OpenFirstDevice();
 }
 
@@ -503,10 +487,9 @@ TDXInputStates TSdlInput::Poll() {
   // Alt+Enter switches the window to fullscreen and back; its Enter
   // repairs nothing.
   const bool alt = keys[SDL_SCANCODE_LALT] || keys[SDL_SCANCODE_RALT];
-  for (int st = 0; st < InputStateCount; ++st)
-    for (int k = 0; k < 3 && scancodes[st][k] != 0; ++k) {
-      const int code = scancodes[st][k];
-      if (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) continue;
+  for (int st = 0; st < MappedStates; ++st)
+    for (const int code : scancodes[st]) {
+      if (alt && std::find(altTaken.begin(), altTaken.end(), code) != altTaken.end()) continue;
       if (keys[code]) {
         s.Include(static_cast<TDXInputState>(st));
         break;
@@ -514,7 +497,17 @@ TDXInputStates TSdlInput::Poll() {
     }
   if (joystick) {
     SDL_JoystickUpdate();
-    s |= JoystickStates();
+    // The stick and d-pad move; the buttons do what the settings give them.
+    // Buttons 3 and up also reach the game under their own numbers, which
+    // it does not read.
+    const TDXInputStates pad = JoystickStates();
+    for (TDXInputState st : {isUp, isDown, isLeft, isRight})
+      if (pad.Contains(st)) s.Include(st);
+    for (int st = 0; st < MappedStates; ++st)
+      for (const int b : buttons[st])
+        if (pad.Contains(static_cast<TDXInputState>(isButton1 + b - 1))) s.Include(static_cast<TDXInputState>(st));
+    for (int b = isButton3; b < InputStateCount; ++b)
+      if (pad.Contains(static_cast<TDXInputState>(b))) s.Include(static_cast<TDXInputState>(b));
   }
   return s;
 }
@@ -592,6 +585,8 @@ bool PumpSdlEvents(TSdlDisplay& display, TSdlInput* input, const TWindowKeys& ke
 #ifdef ZEPHRA_TEST_HOOKS
   TestHookPoll();
 #endif
+  static const TSettings defaults = DefaultSettings();
+  const TSettings& chosen = input ? input->Settings() : defaults;
   SDL_Event e;
   bool open = true;
   while (SDL_PollEvent(&e)) {
@@ -604,9 +599,9 @@ bool PumpSdlEvents(TSdlDisplay& display, TSdlInput* input, const TWindowKeys& ke
           if (keys.KeyDown) keys.KeyDown(27);
         } else if (e.key.repeat) {
           // A held key toggles once.
-        } else if (key == SDLK_p || key == SDLK_PAUSE) {
+        } else if (Asks(chosen[TAction::Pause], key, alt)) {
           if (keys.TogglePause) keys.TogglePause();
-        } else if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
+        } else if (Asks(chosen[TAction::Fullscreen], key, alt)) {
           if (keys.ToggleFullscreen) keys.ToggleFullscreen();
         }
         break;

@@ -11,6 +11,7 @@
 
 #include "devices/Display.h"
 #include "devices/Input.h"
+#include "devices/Settings.h"
 #include "devices/Sound.h"
 
 struct SDL_Window;
@@ -97,10 +98,11 @@ class TSdlDisplay : public TDXDraw {
 };
 
 // Keyboard by the key table, the first joystick (or game controller) with
-// its dead zone, nothing at all while the window is not in front.
+// its dead zone, nothing at all while the window is not in front. The keys
+// and pad buttons of the moves, fire and repair are the player's settings.
 class TSdlInput : public TInputSource {
  public:
-  explicit TSdlInput(const TSdlDisplay& display);
+  explicit TSdlInput(const TSdlDisplay& display, const TSettings& settings = DefaultSettings());
   ~TSdlInput() override;
 
   TDXInputStates Poll() override;
@@ -108,6 +110,8 @@ class TSdlInput : public TInputSource {
   void HandleEvent(const SDL_Event& e);
 
   int DeadZone = 50;
+  // The keys of pause and fullscreen, which the window's events ask about.
+  const TSettings& Settings() const { return settings; }
 
  private:
   void OpenFirstDevice();
@@ -115,7 +119,14 @@ class TSdlInput : public TInputSource {
   TDXInputStates JoystickStates() const;
 
   const TSdlDisplay& display;
-  int scancodes[InputStateCount][4];  // per state, 0 ends the list
+  TSettings settings;
+  // Per game state (up, down, left, right, button 1, button 2): its keys'
+  // scancodes and its pad buttons (from 1).
+  static constexpr int MappedStates = 6;
+  std::vector<int> scancodes[MappedStates];
+  std::vector<int> buttons[MappedStates];
+  // Keys that, with Alt, ask for something else (Alt+Enter: fullscreen).
+  std::vector<int> altTaken;
   _SDL_Joystick* joystick = nullptr;
   _SDL_GameController* controller = nullptr;
 };
