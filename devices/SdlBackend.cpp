@@ -514,12 +514,19 @@ TDXInputStates TSdlInput::Poll() {
 
 TSdlSound::TSdlSound() {
   QuietSoundLibraries();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, AUDIO_F32SYS, 2, 1024) != 0) {
     if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     std::fputs("zephra: no sound device: playing silent\n", stderr);
     return;
   }
   allocatedChannels = Mix_AllocateChannels(16);
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  if (Mix_QuerySpec(&rate, &format, &channels) && format == AUDIO_F32SYS && channels > 0) {
+    mixChannels = channels;
+    limiter = std::make_unique<TPeakLimiter>(TPeakLimiter::ForRate(rate, channels));
+    Mix_SetPostMix(Limit, this);
+  }
   Initialized = true;
   SDL_AddEventWatch(WatchDevice, this);
 }
@@ -541,9 +548,16 @@ int TSdlSound::WatchDevice(void* self, SDL_Event* e) {
   return 0;
 }
 
+void TSdlSound::Limit(void* self, std::uint8_t* stream, int bytes) {
+  auto* sound = static_cast<TSdlSound*>(self);
+  const auto frames = static_cast<std::size_t>(bytes) / (sizeof(float) * static_cast<std::size_t>(sound->mixChannels));
+  sound->limiter->Process(reinterpret_cast<float*>(stream), frames);
+}
+
 void TSdlSound::Close() {
   if (!Initialized) return;
   Initialized = false;
+  Mix_SetPostMix(nullptr, nullptr);
   Mix_HaltChannel(-1);
   for (auto& [wave, v] : voices)
     if (v.chunk) Mix_FreeChunk(v.chunk);

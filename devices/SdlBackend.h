@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "devices/Display.h"
 #include "devices/Input.h"
+#include "devices/Limiter.h"
 #include "devices/Settings.h"
 #include "devices/Sound.h"
 
@@ -146,7 +148,13 @@ class TSdlSound : public TDXSound {
 
  private:
   static int WatchDevice(void* self, SDL_Event* e);
+  static void Limit(void* self, std::uint8_t* stream, int bytes);
   void Close();
+
+  // The effects are mixed in floating point, where overlapping ones may
+  // pass full scale, and brought under it here, on SDL's audio thread.
+  std::unique_ptr<TPeakLimiter> limiter;
+  int mixChannels = 2;
 
   // Set from SDL's audio thread, acted on by the game's.
   std::atomic<bool> lost{false};
