@@ -158,11 +158,12 @@ class TSession {
       trace.WriteFrame(form, ++frame, devices.Sound->TakeStarted());
       if (o.Frames && frame >= *o.Frames) loop.Stop();
     };
-    // Replays always draw, so ticks the display could not take stay out of them.
+    // Every game of a practice run starts at its point, and its recording says so.
     if (practice) {
       form.OnGameStart = [this] { StartPractice(form, practice->Point, practice->Level); };
       if (recorder) recorder->SetPractice({practice->Point.Name, VolleyShots(practice->Level)});
     }
+    // Replays always draw, so ticks the display could not take stay out of them.
     if (recorder) form.OnTick = [this](int lag, bool drawable) { if (drawable) recorder->Add(lag, input.Last()); };
   }
 

@@ -12,10 +12,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -24,6 +22,7 @@
 #include "devices/Limiter.h"
 #include "devices/SdlBackend.h"
 #include "devices/Sound.h"
+#include "tests/ScopedEnv.h"
 
 namespace {
 
@@ -169,18 +168,6 @@ std::vector<float> AsMixed(const TWave& wave, int rate) {
 // The sound device's own mix, written by SDL's disk driver: the power-up
 // sound alone, then eight explosions at once.
 TEST(Limiter, TheSoundDeviceMixesUnderFullScale) {
-  struct Env {
-    const char* name;
-    std::optional<std::string> old;
-    Env(const char* n, const std::string& value) : name(n) {
-      if (const char* v = std::getenv(n)) old = v;
-      setenv(n, value.c_str(), 1);
-    }
-    ~Env() {
-      if (old) setenv(name, old->c_str(), 1);
-      else unsetenv(name);
-    }
-  };
   const std::string file =
       (std::filesystem::temp_directory_path() / ("zephra-mix-" + std::to_string(getpid()) + ".raw")).string();
   TDXWaveList waves;
@@ -190,11 +177,14 @@ TEST(Limiter, TheSoundDeviceMixesUnderFullScale) {
   ASSERT_EQ(powerUp.Name, "PowerUp");
   ASSERT_EQ(blast.Name, "爆発");
   {
-    Env driver("SDL_AUDIODRIVER", "disk"), out("SDL_DISKAUDIOFILE", file), pace("SDL_DISKAUDIODELAY", "5");
+    TScopedEnv driver("SDL_AUDIODRIVER", "disk"), out("SDL_DISKAUDIOFILE", file), pace("SDL_DISKAUDIODELAY", "5");
     ASSERT_EQ(SDL_Init(0), 0);
     {
       TSdlSound sound;
-      ASSERT_TRUE(sound.Initialized) << "SDL's disk sound driver should open";
+      if (!sound.Initialized) {
+        SDL_Quit();
+        GTEST_SKIP() << "this SDL has no disk sound driver (the Windows and browser builds leave it out)";
+      }
       int rate = 0, channels = 0;
       Uint16 format = 0;
       ASSERT_TRUE(Mix_QuerySpec(&rate, &format, &channels));

@@ -18,6 +18,7 @@
 
 #include "devices/Input.h"
 #include "devices/Settings.h"
+#include "tests/ScopedEnv.h"
 
 namespace {
 
@@ -218,6 +219,7 @@ TEST_F(SettingsFile, UnreadableFileIsOneLineAndTheDefaults) {
   const std::string folder = (dir / "settings.conf").string();
   EXPECT_EQ(Load(folder, s), "zephra: " + folder + ": cannot be read (a folder); playing with the default keys\n");
   EXPECT_EQ(s, DefaultSettings());
+#ifndef _WIN32
   if (geteuid() != 0) {  // root reads what it likes
     const std::string locked = Write("locked.conf", "fire = C\n");
     std::filesystem::permissions(locked, std::filesystem::perms::none);
@@ -225,6 +227,7 @@ TEST_F(SettingsFile, UnreadableFileIsOneLineAndTheDefaults) {
               "zephra: " + locked + ": cannot be read (Permission denied); playing with the default keys\n");
     EXPECT_EQ(s, DefaultSettings());
   }
+#endif
 }
 
 TEST_F(SettingsFile, EachBadLineIsNamedAndTheFileIsLeftAlone) {
@@ -243,25 +246,13 @@ TEST_F(SettingsFile, EachBadLineIsNamedAndTheFileIsLeftAlone) {
 
 #if !defined(_WIN32)
 TEST(SettingsPlace, TheConfigurationFolder) {
-  struct Env {
-    const char* name;
-    std::optional<std::string> old;
-    explicit Env(const char* n) : name(n) {
-      if (const char* v = std::getenv(n)) old = v;
-    }
-    ~Env() {
-      if (old) setenv(name, old->c_str(), 1);
-      else unsetenv(name);
-    }
-  } home("HOME"), config("XDG_CONFIG_HOME");
-  setenv("HOME", "/home/player", 1);
-  setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+  TScopedEnv home("HOME", "/home/player"), config("XDG_CONFIG_HOME", "/tmp/cfg");
   EXPECT_EQ(SettingsPath(), "/tmp/cfg/zephra/settings.conf");
-  unsetenv("XDG_CONFIG_HOME");
+  config.Set(std::nullopt);
   EXPECT_EQ(SettingsPath(), "/home/player/.config/zephra/settings.conf");
-  setenv("XDG_CONFIG_HOME", "relative/cfg", 1);  // not absolute: not to be used
+  config.Set("relative/cfg");  // not absolute: not to be used
   EXPECT_EQ(SettingsPath(), "/home/player/.config/zephra/settings.conf");
-  setenv("XDG_CONFIG_HOME", "", 1);
+  config.Set("");
   EXPECT_EQ(SettingsPath(), "/home/player/.config/zephra/settings.conf");
 }
 #endif
