@@ -29,7 +29,7 @@ TActionKeys Keys(std::initializer_list<int> codes, std::initializer_list<int> bu
   return k;
 }
 
-// The design's key table gives virtual-key codes; the settings give SDL's
+// The game's own key table gives virtual-key codes; the settings give SDL's
 // key codes of the same keys.
 int KeyOfVirtualKey(int vk) {
   if (vk >= 'A' && vk <= 'Z') return SDLK_a + (vk - 'A');
