@@ -5,8 +5,11 @@
 #include <map>
 #include <stdexcept>
 
+#include "assets/Assets.h"
 #include "background/U_Back.h"
+#include "devices/Random.h"
 #include "player/U_Player.h"
+#include "sprites/GameContext.h"
 #include "shell/UnitForm.h"
 #include "sprites/U_Sub.h"
 
@@ -229,8 +232,25 @@ int VolleyShots(int level) { return level >= 1 && level <= 8 ? ShotsOfLevel[leve
 void StartPractice(TForm1& form, const TPracticePoint& point, int level) {
   // The background of the frames a straight game has played up to here:
   // the same draws from the generator, the same strips and clouds, each
-  // frame of one move unit.
-  for (std::int64_t i = 0; i < point.Frames; ++i) {
+  // frame of one move unit. A strip or cloud leaves the picture within
+  // 480 frames and its own height (a cloud falls two pixels a frame), so
+  // what came in before the last stretch of that length, twice over, is
+  // gone by now: there only the draws and the strip count are kept, which
+  // is what the play frame's background step does with them.
+  const std::int64_t settled = 2 * (480 + std::max(Strip(0).Height(), Picture("sky").Height()));
+  std::int64_t i = 0;
+  if (point.Frames > settled) {
+    form.BackSprite->Clear();
+    for (; i < point.Frames - settled; ++i) {
+      if (Random(50) == 0) Random(470);
+      if (form.haicount > 95) {
+        if (++form.hai > 17) form.hai = 0;
+        form.haicount = 0;
+      }
+      ++form.haicount;
+    }
+  }
+  for (; i < point.Frames; ++i) {
     form.BackgroundStep();
     form.BackSprite->Move(1);
     form.MyEngine->Dead();
