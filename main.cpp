@@ -15,12 +15,15 @@
 #include "automation/Options.h"
 #include "automation/Replay.h"
 #include "automation/Trace.h"
+#include "devices/AutoFire.h"
 #include "devices/Backend.h"
 #include "devices/Clock.h"
 #include "devices/Platform.h"
 #include "devices/Random.h"
 #include "devices/SdlBackend.h"
+#include "devices/Settings.h"
 #include "shell/GameLoop.h"
+#include "shell/Practice.h"
 #include "shell/UnitForm.h"
 
 #ifdef __EMSCRIPTEN__
@@ -45,8 +48,9 @@ int ExportAll(const std::string& dir) {
   return 0;
 }
 
-TBackendOptions BackendOf(const TOptions& o, bool replaying) {
+TBackendOptions BackendOf(const TOptions& o, bool replaying, const TSettings& settings) {
   TBackendOptions b;
+  b.Keys = settings;
   b.Headless = o.Headless;
   b.Mute = o.Mute;
   b.Window = {o.Scale, o.Fullscreen, TForm1::FontName};
@@ -68,16 +72,63 @@ std::unique_ptr<TClockSource> ClockOf(const TOptions& o, const TReplay* replay, 
 #endif
 }
 
+// Where each game of a practice run starts, and with what volley.
+struct TPractice {
+  TPracticePoint Point;
+  int Level = 1;
+};
+
+// The practice the options or the replay ask for, checked against the
+// stage that the seed builds; none for a straight game. Throws TUsageError
+// for a point the stage does not have.
+std::optional<TPractice> PracticeOf(const TOptions& o, const TReplay& replay, std::uint32_t seed) {
+  std::string name = o.Practice;
+  int shots = o.Power.value_or(0);
+  std::string what = "--practice";
+  if (replay.Practice) {
+    name = replay.Practice->Point;
+    shots = replay.Practice->Shots;
+    what = o.Replay + ": practice";
+  }
+  if (name.empty() && shots) name = "start";
+  if (name.empty()) return std::nullopt;
+  RandomGenerator.SetSeed(seed);
+  const auto points = FindPracticePoints(BuildStage());
+  const TPracticePoint* point = FindPracticePoint(points, name);
+  if (!point) {
+    std::string names;
+    for (const auto& p : points) names += (names.empty() ? "" : ", ") + p.Name;
+    throw TUsageError(what + ": the stage has no point '" + name + "' (it has " + names + ")");
+  }
+  return TPractice{*point, shots ? VolleyLevel(shots) : point->DefaultLevel()};
+}
+
+int PrintPractice(std::uint32_t seed) {
+  RandomGenerator.SetSeed(seed);
+  const auto points = FindPracticePoints(BuildStage());
+  for (std::size_t n = 0; n < points.size(); ++n) {
+    const TPracticePoint& p = points[n];
+    std::string meets;
+    for (const auto& m : p.Meets) meets += (meets.empty() ? "" : ", ") + m;
+    std::printf("%zu %s: line %d, after %lld frames; meets %s; volley of %d\n", n + 1, p.Name.c_str(), p.Line,
+                static_cast<long long>(p.Frames), meets.c_str(), VolleyShots(p.DefaultLevel()));
+  }
+  return 0;
+}
+
 // One run of the game: the devices, the input, trace and record around the
 // form, and the loop that drives it. It keeps its own copies of the options
 // and the replay, so that a browser can drive it after main has returned.
 class TSession {
  public:
-  TSession(const TOptions& options, const TReplay* replayed, std::uint32_t seed)
+  TSession(const TOptions& options, const TReplay* replayed, std::uint32_t seed,
+           const std::optional<TPractice>& practiced, const TSettings& settings)
       : o(Checked(options)),
+        practice(practiced),
         replay(replayed ? std::optional<TReplay>(*replayed) : std::nullopt),
-        devices(BackendOf(o, replay.has_value())),
-        input(replay ? &replayInput : devices.LiveInput()),
+        devices(BackendOf(o, replay.has_value(), settings)),
+        autoFire(devices.LiveInput(), settings.AutoFire),
+        input(replay ? static_cast<TInputSource*>(&replayInput) : &autoFire),
         traceFile(o.Trace),
         trace(traceFile.Get(), o.TraceSprites),
         recorder(o.Record.empty() ? nullptr : std::make_unique<TReplayRecorder>(seed)),
@@ -107,6 +158,11 @@ class TSession {
       trace.WriteFrame(form, ++frame, devices.Sound->TakeStarted());
       if (o.Frames && frame >= *o.Frames) loop.Stop();
     };
+    // Every game of a practice run starts at its point, and its recording says so.
+    if (practice) {
+      form.OnGameStart = [this] { StartPractice(form, practice->Point, practice->Level); };
+      if (recorder) recorder->SetPractice({practice->Point.Name, VolleyShots(practice->Level)});
+    }
     // Replays always draw, so ticks the display could not take stay out of them.
     if (recorder) form.OnTick = [this](int lag, bool drawable) { if (drawable) recorder->Add(lag, input.Last()); };
   }
@@ -144,8 +200,10 @@ class TSession {
   }
 
   TOptions o;
+  std::optional<TPractice> practice;
   std::optional<TReplay> replay;
   TDevices devices;
+  TAutoFireInput autoFire;  // before the recorder: a replay keeps what the game was given
   TReplayInput replayInput;
   TRecordedInput input;
   TTraceFile traceFile;
@@ -158,8 +216,9 @@ class TSession {
   std::uint64_t frame = 0;
 };
 
-int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed) {
-  TSession session(o, replay, seed);
+int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed, const std::optional<TPractice>& practice,
+        const TSettings& settings) {
+  TSession session(o, replay, seed, practice, settings);
   session.Run();
   return session.Finish();
 }
@@ -211,10 +270,22 @@ int main(int argc, char** argv) {
     for (const std::string& line : BuildStage()) std::puts(line.c_str());
     return 0;
   }
+  if (options.PrintPractice) return PrintPractice(seed);
+  std::optional<TPractice> practice;
+  try {
+    practice = PracticeOf(options, replay, seed);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zephra: %s\n", e.what());
+    return 2;
+  }
   if (!options.Headless && options.ExportAssets.empty() && !DisplayExpected()) {
     std::fputs("zephra: no display to open a window on; --headless runs without one\n", stderr);
     return 2;
   }
+  // The player's keys and auto-fire, for a game played live.
+  const TSettings settings = options.Headless || !options.Replay.empty() || !options.ExportAssets.empty()
+                                 ? DefaultSettings()
+                                 : LoadSettings(SettingsPath(), stderr);
   int status = 1;
   try {
     const TReplay* replayed = options.Replay.empty() ? nullptr : &replay;
@@ -222,12 +293,12 @@ int main(int argc, char** argv) {
     // A window in a browser is driven by its animation frames: main returns
     // and the session lives on until the game is over.
     if (options.ExportAssets.empty() && !options.Headless) {
-      emscripten_set_main_loop_arg(BrowserFrame, new TSession(options, replayed, seed), 0, 0);
+      emscripten_set_main_loop_arg(BrowserFrame, new TSession(options, replayed, seed, practice, settings), 0, 0);
       return 0;
     }
 #endif
     if (!options.ExportAssets.empty()) status = ExportAll(options.ExportAssets);
-    else status = Run(options, replayed, seed);
+    else status = Run(options, replayed, seed, practice, settings);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zephra: %s\n", e.what());
     status = 1;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "shell/Practice.h"
+
 const char* const VersionText = "zephra 0.5.0.64";
 
 const char* const UsageText =
@@ -23,10 +25,25 @@ const char* const UsageText =
     "  --print-stage        print the stage script and exit\n"
     "  --export-assets DIR  write every picture and sound into DIR and exit\n"
     "  --mute               play without sound\n"
+    "  --practice POINT     start each game at POINT of the stage (a name or number\n"
+    "                       that --print-practice lists); the score starts at 0\n"
+    "  --power N            start each game with a volley of N shots (1, 2, 3, 4, 6,\n"
+    "                       8, 10 or 12); alone, a practice from the start\n"
+    "  --print-practice     print the practice points of the stage and exit\n"
     "  --scale N            show the picture N times as large (1..8; less where the screen is smaller)\n"
     "  --fullscreen         show the picture on the whole screen (F11 or Alt+Enter switch; P pauses)\n"
     "  --help               show this text and exit\n"
-    "  --version            show the version and exit\n";
+    "  --version            show the version and exit\n"
+    "\n"
+    "The keys, pad buttons and auto-fire are the player's to choose, in\n"
+#ifdef _WIN32
+    "%APPDATA%\\zephra\\settings.conf, one line for each action changed:\n"
+#else
+    "$XDG_CONFIG_HOME/zephra/settings.conf (~/.config/zephra/settings.conf when\n"
+    "XDG_CONFIG_HOME is not set), one line for each action changed:\n"
+#endif
+    "  fire = Z, Space, Button1       (also up, down, left, right, repair, pause,\n"
+    "  autofire = 12                   fullscreen; autofire off or 1 to 30 a second)\n";
 
 namespace {
 
@@ -75,6 +92,14 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     else if (a == "--print-stage") o.PrintStage = true;
     else if (a == "--export-assets") o.ExportAssets = path();
     else if (a == "--mute") o.Mute = true;
+    else if (a == "--practice") o.Practice = path();
+    else if (a == "--power") {
+      const int shots = static_cast<int>(ParseNumber(a, value(), 1, 12));
+      if (!VolleyLevel(shots))
+        throw TUsageError("--power: no volley fires " + std::to_string(shots) +
+                          " shots (it fires 1, 2, 3, 4, 6, 8, 10 or 12)");
+      o.Power = shots;
+    } else if (a == "--print-practice") o.PrintPractice = true;
     else if (a == "--scale") o.Scale = static_cast<int>(ParseNumber(a, value(), 1, 8));
     else if (a == "--fullscreen") o.Fullscreen = true;
     else if (a == "--help") o.Help = true;
@@ -84,6 +109,9 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
   if (o.TraceSprites && o.Trace.empty()) throw TUsageError("--trace-sprites needs --trace");
   if (!o.Replay.empty() && !o.Record.empty() && SameFile(o.Replay, o.Record))
     throw TUsageError("--record must not overwrite the --replay file");
+  if (!o.Replay.empty() && (!o.Practice.empty() || o.Power))
+    throw TUsageError(std::string(o.Practice.empty() ? "--power" : "--practice") +
+                      " cannot go with --replay: the replay says where its game starts");
   return o;
 }
 

@@ -20,6 +20,11 @@ struct TOptions {
   bool PrintStage = false;
   std::string ExportAssets;
   bool Mute = false;
+  // A practice game: the point of the stage it starts at (a name or a
+  // number of --print-practice) and the shots of the ship's volley.
+  std::string Practice;
+  std::optional<int> Power;
+  bool PrintPractice = false;
   int Scale = 1;
   bool Fullscreen = false;
   bool Help = false;

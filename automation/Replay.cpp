@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "devices/Platform.h"
+#include "shell/Practice.h"
 
 namespace {
 
@@ -65,6 +66,15 @@ TReplay ParseReplay(const std::string& text, const std::string& name) {
       replay.Seed = static_cast<std::uint32_t>(seed);
       continue;
     }
+    if (words[0] == "practice") {
+      // practice POINT SHOTS: the game starts at a point of the stage.
+      if (tickSeen || replay.Practice) fail("'practice' must come once, before the first tick");
+      std::uint64_t shots = 0;
+      if (words.size() != 3 || !ParseWhole(words[2], 12, shots) || !VolleyLevel(static_cast<int>(shots)))
+        fail("'practice' needs a point and the shots of a volley (1, 2, 3, 4, 6, 8, 10 or 12)");
+      replay.Practice = TReplayPractice{words[1], static_cast<int>(shots)};
+      continue;
+    }
     TReplayRun run;
     const std::string& head = words[0];
     const auto star = head.find('*');
@@ -105,6 +115,8 @@ TReplay ReadReplay(const std::string& path) {
 std::string FormatReplay(const TReplay& replay) {
   std::string out = std::string(Header) + "\n";
   if (replay.Seed) out += "seed " + std::to_string(*replay.Seed) + "\n";
+  if (replay.Practice)
+    out += "practice " + replay.Practice->Point + " " + std::to_string(replay.Practice->Shots) + "\n";
   for (const auto& run : replay.Runs) {
     out += std::to_string(run.Lag);
     if (run.Count > 1) {

@@ -2,6 +2,7 @@
 //
 //   zephra-replay 1
 //   seed 12345
+//   practice boss2 12
 //   16*3
 //   16 button1
 //   1 left button1
@@ -23,10 +24,22 @@ struct TReplayRun {
   friend bool operator==(const TReplayRun&, const TReplayRun&) = default;
 };
 
+// A practice game: the point of the stage it starts at and the shots of
+// the ship's volley.
+struct TReplayPractice {
+  std::string Point;
+  int Shots = 1;
+  friend bool operator==(const TReplayPractice&, const TReplayPractice&) = default;
+};
+
 struct TReplay {
   std::optional<std::uint32_t> Seed;
+  std::optional<TReplayPractice> Practice;
   std::vector<TReplayRun> Runs;
 };
+
+// A practice game is no straight game: its score is kept out of the best.
+inline bool IsPractice(const TReplay& replay) { return replay.Practice.has_value(); }
 
 // The message is "FILE:LINE: what is wrong", or "FILE: what is wrong".
 struct TReplayError : std::runtime_error {
@@ -43,6 +56,7 @@ std::string FormatReplay(const TReplay& replay);
 class TReplayRecorder {
  public:
   explicit TReplayRecorder(std::uint32_t seed) { replay.Seed = seed; }
+  void SetPractice(const TReplayPractice& practice) { replay.Practice = practice; }
   void Add(int lag, TDXInputStates states);
   const TReplay& Replay() const { return replay; }
   // Writes the file whole (through a temporary beside it); throws

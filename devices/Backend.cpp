@@ -30,7 +30,7 @@ TDevices::TDevices(const TBackendOptions& options) : started(options.Headless) {
     sdlSound = s.get();
     Sound = std::move(s);
   }
-  if (window && options.LiveInput) liveInput = std::make_unique<TSdlInput>(*window);
+  if (window && options.LiveInput) liveInput = std::make_unique<TSdlInput>(*window, options.Keys);
 }
 
 TDevices::~TDevices() = default;

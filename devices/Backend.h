@@ -17,6 +17,7 @@ struct TBackendOptions {
   bool AlwaysDraw = false;    // draw even while minimised, as replays do
   bool KeepLastFlip = false;  // for a screenshot at the end
   bool LiveInput = true;      // the window's keyboard and joysticks are read
+  TSettings Keys = DefaultSettings();  // the player's keys and pad buttons
   const char* Caption = "";
   const char* FontFace = "";  // checked before anything opens
 };

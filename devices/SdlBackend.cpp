@@ -21,34 +21,11 @@
 
 namespace {
 
-// Windows virtual-key codes of the key table, as scancodes here. Letters
-// follow the keyboard layout, as the codes do.
-void ScancodesOf(int vk, int out[2]) {
-  out[0] = out[1] = 0;
-  if (vk >= 'A' && vk <= 'Z') {
-    out[0] = SDL_GetScancodeFromKey(SDLK_a + (vk - 'A'));
-  } else if (vk >= '0' && vk <= '9') {
-    out[0] = SDL_GetScancodeFromKey(SDLK_0 + (vk - '0'));
-  } else if (vk >= 0x60 && vk <= 0x69) {
-    out[0] = vk == 0x60 ? SDL_SCANCODE_KP_0 : SDL_SCANCODE_KP_1 + (vk - 0x61);
-  } else {
-    switch (vk) {
-      case 0x20: out[0] = SDL_SCANCODE_SPACE; break;
-      case 0x0D: out[0] = SDL_SCANCODE_RETURN; out[1] = SDL_SCANCODE_KP_ENTER; break;
-      case 0x25: out[0] = SDL_SCANCODE_LEFT; break;
-      case 0x26: out[0] = SDL_SCANCODE_UP; break;
-      case 0x27: out[0] = SDL_SCANCODE_RIGHT; break;
-      case 0x28: out[0] = SDL_SCANCODE_DOWN; break;
-      default: break;
-    }
-  }
-}
-
-// F11, or Alt with either Enter, pressed: fullscreen and back.
-bool IsFullscreenToggle(const SDL_KeyboardEvent& k) {
-  const SDL_Keycode key = k.keysym.sym;
-  return k.type == SDL_KEYDOWN && !k.repeat &&
-         (key == SDLK_F11 || ((k.keysym.mod & KMOD_ALT) && (key == SDLK_RETURN || key == SDLK_KP_ENTER)));
+// A key of the settings on this keyboard: the key that types it, as the
+// game's key table means it, or where SDL puts a key of that name.
+int ScancodeOf(int keycode) {
+  const int code = SDL_GetScancodeFromKey(keycode);
+  return code != SDL_SCANCODE_UNKNOWN ? code : SDL_GetScancodeFromName(SDL_GetKeyName(keycode));
 }
 
 }  // namespace
@@ -451,17 +428,17 @@ void TSdlDisplay::Repaint() {
   SDL_RenderPresent(renderer);  // waits for the vertical blank
 }
 
-TSdlInput::TSdlInput(const TSdlDisplay& display) : display(display) {
-  for (int s = 0; s < InputStateCount; ++s) {
-    int n = 0;
-    for (int k = 0; k < 3; ++k) {
-      int codes[2];
-      ScancodesOf(DefaultKeyAssigns[s][k], codes);
-      for (int c : codes)
-        if (c != 0 && n < 3) scancodes[s][n++] = c;
-    }
-    for (; n < 4; ++n) scancodes[s][n] = 0;
+TSdlInput::TSdlInput(const TSdlDisplay& display, const TSettings& settings) : display(display), settings(settings) {
+  const TAction actions[MappedStates] = {TAction::Up, TAction::Down, TAction::Left,
+                                         TAction::Right, TAction::Fire, TAction::Repair};
+  for (int st = 0; st < MappedStates; ++st) {
+    for (const TKeyChord& k : settings[actions[st]].Keys)
+      if (const int code = ScancodeOf(k.Code); code != SDL_SCANCODE_UNKNOWN) scancodes[st].push_back(code);
+    buttons[st] = settings[actions[st]].Buttons;
   }
+  for (TAction a : {TAction::Pause, TAction::Fullscreen})
+    for (const TKeyChord& k : settings[a].Keys)
+      if (k.Alt) altTaken.push_back(ScancodeOf(k.Code));
   OpenFirstDevice();
 }
 
@@ -488,9 +465,12 @@ void TSdlInput::OpenFirstDevice() {
 void TSdlInput::HandleEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
-      // The Enter of Alt+Enter is the window's until it is let go, however
-      // long Alt stays with it: the one repair must not go on a toggle.
-      if (IsFullscreenToggle(e.key) && e.key.keysym.sym != SDLK_F11) windowsKeys.insert(e.key.keysym.scancode);
+      // The Enter of Alt+Enter (or any key the settings give Alt for) is
+      // the window's until it is let go, however long Alt stays with it: the
+      // one repair must not go on a toggle.
+      if ((e.key.keysym.mod & KMOD_ALT) &&
+          std::find(altTaken.begin(), altTaken.end(), e.key.keysym.scancode) != altTaken.end())
+        windowsKeys.insert(e.key.keysym.scancode);
       break;
     case SDL_KEYUP:
       windowsKeys.erase(e.key.keysym.scancode);
@@ -545,9 +525,8 @@ TDXInputStates TSdlInput::Poll() {
   // Only the window in front reads its devices.
   if (!(SDL_GetWindowFlags(display.Window()) & SDL_WINDOW_INPUT_FOCUS)) return s;
   const Uint8* keys = SDL_GetKeyboardState(nullptr);
-  for (int st = 0; st < InputStateCount; ++st)
-    for (int k = 0; k < 3 && scancodes[st][k] != 0; ++k) {
-      const int code = scancodes[st][k];
+  for (int st = 0; st < MappedStates; ++st)
+    for (const int code : scancodes[st]) {
       if (keys[code] && !windowsKeys.contains(code)) {
         s.Include(static_cast<TDXInputState>(st));
         break;
@@ -555,7 +534,17 @@ TDXInputStates TSdlInput::Poll() {
     }
   if (joystick) {
     SDL_JoystickUpdate();
-    s |= JoystickStates();
+    // The stick and d-pad move; the buttons do what the settings give them.
+    // Buttons 3 and up also reach the game under their own numbers, which
+    // it does not read.
+    const TDXInputStates pad = JoystickStates();
+    for (TDXInputState st : {isUp, isDown, isLeft, isRight})
+      if (pad.Contains(st)) s.Include(st);
+    for (int st = 0; st < MappedStates; ++st)
+      for (const int b : buttons[st])
+        if (pad.Contains(static_cast<TDXInputState>(isButton1 + b - 1))) s.Include(static_cast<TDXInputState>(st));
+    for (int b = isButton3; b < InputStateCount; ++b)
+      if (pad.Contains(static_cast<TDXInputState>(b))) s.Include(static_cast<TDXInputState>(b));
   }
   return s;
 }
@@ -582,7 +571,7 @@ TSdlSound::TSdlSound() {
     return;
   }
   const std::vector<SDL_AudioDeviceID> before = OpenAudioDevices();
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+  if (Mix_OpenAudio(44100, AUDIO_F32SYS, 2, 1024) != 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     std::fputs("zephra: no sound device: playing silent\n", stderr);
     return;
@@ -591,6 +580,13 @@ TSdlSound::TSdlSound() {
   for (SDL_AudioDeviceID id : OpenAudioDevices())
     if (std::find(before.begin(), before.end(), id) == before.end()) device = id;
   allocatedChannels = Mix_AllocateChannels(16);
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  if (Mix_QuerySpec(&rate, &format, &channels) && format == AUDIO_F32SYS && channels > 0) {
+    mixChannels = channels;
+    limiter = std::make_unique<TPeakLimiter>(TPeakLimiter::ForRate(rate, channels));
+    Mix_SetPostMix(Limit, this);
+  }
   Initialized = true;
   SDL_AddEventWatch(WatchDevice, this);
 }
@@ -617,9 +613,16 @@ int TSdlSound::WatchDevice(void* self, SDL_Event* e) {
   return 0;
 }
 
+void TSdlSound::Limit(void* self, std::uint8_t* stream, int bytes) {
+  auto* sound = static_cast<TSdlSound*>(self);
+  const auto frames = static_cast<std::size_t>(bytes) / (sizeof(float) * static_cast<std::size_t>(sound->mixChannels));
+  sound->limiter->Process(reinterpret_cast<float*>(stream), frames);
+}
+
 void TSdlSound::Close() {
   if (!Initialized) return;
   Initialized = false;
+  Mix_SetPostMix(nullptr, nullptr);
   Mix_HaltChannel(-1);
   for (auto& [wave, v] : voices)
     if (v.chunk) Mix_FreeChunk(v.chunk);
@@ -661,6 +664,8 @@ bool PumpSdlEvents(TSdlDisplay& display, TSdlInput* input, const TWindowKeys& ke
 #ifdef ZEPHRA_TEST_HOOKS
   TestHookPoll();
 #endif
+  static const TSettings defaults = DefaultSettings();
+  const TSettings& chosen = input ? input->Settings() : defaults;
   SDL_Event e;
   bool open = true;
   while (SDL_PollEvent(&e)) {
@@ -669,13 +674,14 @@ bool PumpSdlEvents(TSdlDisplay& display, TSdlInput* input, const TWindowKeys& ke
       case SDL_KEYDOWN: {
         if (input) input->HandleEvent(e);
         const SDL_Keycode key = e.key.keysym.sym;
+        const bool alt = e.key.keysym.mod & KMOD_ALT;
         if (key == SDLK_ESCAPE) {
           if (keys.KeyDown) keys.KeyDown(27);
         } else if (e.key.repeat) {
           // A held key toggles once.
-        } else if (key == SDLK_p || key == SDLK_PAUSE) {
+        } else if (Asks(chosen[TAction::Pause], key, alt)) {
           if (keys.TogglePause) keys.TogglePause();
-        } else if (IsFullscreenToggle(e.key)) {
+        } else if (Asks(chosen[TAction::Fullscreen], key, alt)) {
           if (keys.ToggleFullscreen) keys.ToggleFullscreen();
         }
         break;

@@ -7,11 +7,14 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "devices/Display.h"
 #include "devices/Input.h"
+#include "devices/Limiter.h"
+#include "devices/Settings.h"
 #include "devices/Sound.h"
 
 struct SDL_Window;
@@ -98,10 +101,11 @@ class TSdlDisplay : public TDXDraw {
 };
 
 // Keyboard by the key table, the first joystick (or game controller) with
-// its dead zone, nothing at all while the window is not in front.
+// its dead zone, nothing at all while the window is not in front. The keys
+// and pad buttons of the moves, fire and repair are the player's settings.
 class TSdlInput : public TInputSource {
  public:
-  explicit TSdlInput(const TSdlDisplay& display);
+  explicit TSdlInput(const TSdlDisplay& display, const TSettings& settings = DefaultSettings());
   ~TSdlInput() override;
 
   TDXInputStates Poll() override;
@@ -109,6 +113,8 @@ class TSdlInput : public TInputSource {
   void HandleEvent(const SDL_Event& e);
 
   int DeadZone = 50;
+  // The keys of pause and fullscreen, which the window's events ask about.
+  const TSettings& Settings() const { return settings; }
 
  private:
   void OpenFirstDevice();
@@ -116,9 +122,16 @@ class TSdlInput : public TInputSource {
   TDXInputStates JoystickStates() const;
 
   const TSdlDisplay& display;
-  int scancodes[InputStateCount][4];  // per state, 0 ends the list
-  // Keys held for the window rather than the game (the Enter of Alt+Enter),
-  // by scancode, until they are let go.
+  TSettings settings;
+  // Per game state (up, down, left, right, button 1, button 2): its keys'
+  // scancodes and its pad buttons (from 1).
+  static constexpr int MappedStates = 6;
+  std::vector<int> scancodes[MappedStates];
+  std::vector<int> buttons[MappedStates];
+  // Keys that, with Alt, ask for something else (Alt+Enter: fullscreen).
+  std::vector<int> altTaken;
+  // Such keys pressed with Alt are the window's rather than the game's, by
+  // scancode, until they are let go, even when Alt goes first.
   std::set<int> windowsKeys;
   _SDL_Joystick* joystick = nullptr;
   _SDL_GameController* controller = nullptr;
@@ -139,10 +152,16 @@ class TSdlSound : public TDXSound {
 
  private:
   static int WatchDevice(void* self, SDL_Event* e);
+  static void Limit(void* self, std::uint8_t* stream, int bytes);
   void Close();
 
   // The output device the mixer opened; 0 when it could not be told.
   std::uint32_t device = 0;
+  // The effects are mixed in floating point, where overlapping ones may
+  // pass full scale, and brought under it here, on SDL's audio thread.
+  std::unique_ptr<TPeakLimiter> limiter;
+  int mixChannels = 2;
+
   // Set from SDL's audio thread, acted on by the game's.
   std::atomic<bool> lost{false};
   struct Voices {

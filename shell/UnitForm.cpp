@@ -143,6 +143,7 @@ void TForm1::StartGame() {
     ++hai;
   }
   haicount = 0;
+  if (OnGameStart) OnGameStart();
 }
 
 void TForm1::StageStep() {
@@ -178,6 +179,17 @@ void TForm1::StageStep() {
 void TForm1::PlayFrame() {
   StageStep();
   if (FTime > 0) --FTime;
+  BackgroundStep();
+  MyEngine->Move(MoveCount);
+  MyEngine->Dead();
+  ClearUnderPlay();
+  MyEngine->Draw();
+  DrawSidePanel();
+  DXDraw1->Surface().Canvas().Release();
+  DXDraw1->Flip();
+}
+
+void TForm1::BackgroundStep() {
   if (Random(50) == 0) {
     auto* sky = new TBackSprite(BackSprite);
     sky->X = Random(470);
@@ -191,13 +203,6 @@ void TForm1::PlayFrame() {
     haicount = 0;
   }
   ++haicount;
-  MyEngine->Move(MoveCount);
-  MyEngine->Dead();
-  ClearUnderPlay();
-  MyEngine->Draw();
-  DrawSidePanel();
-  DXDraw1->Surface().Canvas().Release();
-  DXDraw1->Flip();
 }
 
 // Where the sprites have settled for the frame: the city strips are opaque

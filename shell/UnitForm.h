@@ -87,6 +87,12 @@ class TForm1 {
 
   // Runs one stage-script step: lines while FTime is 0 or less, or the wait.
   void StageStep();
+  // The play frame's background: now and then a cloud, and every 96 frames
+  // the next city strip.
+  void BackgroundStep();
+  // Runs at the end of every game start, once the ship, the background and
+  // the script's counters are set: what a practice game changes.
+  std::function<void()> OnGameStart;
 
  private:
   void StartGame();

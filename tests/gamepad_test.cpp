@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "devices/Display.h"
 #include "devices/SdlBackend.h"
@@ -169,6 +171,34 @@ TEST_F(GamepadTest, PluggedInDuringPlayPulledOutAndTheNextOneTaken) {
   SDL_JoystickSetVirtualButton(next, 1, SDL_PRESSED);
   SDL_JoystickSetVirtualAxis(next, 0, AxisAt(-1.0));
   EXPECT_EQ(input->Poll(), States({isLeft, isButton2}));
+}
+
+// The player's settings give fire to button 3 (a controller's X) and up to
+// button 1 (A); button 2 repairs no more. Buttons 3 and up also reach the
+// game as themselves, as they always did.
+TEST_F(GamepadTest, ButtonsAsTheSettingsGiveThem) {
+  std::vector<std::string> told;
+  const TSettings settings = ParseSettings("fire = Z, Button3\nup = Button1\nrepair = X\n", "test", told);
+  ASSERT_TRUE(told.empty());
+  input = std::make_unique<TSdlInput>(*window, settings);
+  struct Case {
+    int button;
+    TDXInputStates want;
+  };
+  const Case cases[] = {
+      {SDL_CONTROLLER_BUTTON_A, States({isUp})},
+      {SDL_CONTROLLER_BUTTON_B, {}},
+      {SDL_CONTROLLER_BUTTON_X, States({isButton1, isButton3})},
+      {SDL_CONTROLLER_BUTTON_Y, States({isButton4})},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, States({isLeft})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    SDL_Joystick* j = Plug(true);
+    SDL_JoystickSetVirtualButton(j, c.button, SDL_PRESSED);
+    EXPECT_EQ(input->Poll(), c.want);
+    Unplug(j);
+  }
 }
 
 TEST_F(GamepadTest, NothingIsReadWhileTheWindowIsNotInFront) {

@@ -1,0 +1,230 @@
+#include "devices/Settings.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#ifdef _WIN32
+#include <stdlib.h>
+#endif
+
+namespace {
+
+const char* const ActionNames[ActionCount] = {"up", "down", "left", "right", "fire", "repair", "pause", "fullscreen"};
+const char* const AutoFireName = "autofire";
+constexpr int MaxButtons = 32;
+
+std::string Trim(const std::string& s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+  return s.substr(a, b - a);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool StartsWith(const std::string& s, const char* head) {
+  const std::size_t n = std::strlen(head);
+  return s.size() >= n && Lower(s.substr(0, n)) == head;
+}
+
+// A whole number from 1 to max, or 0.
+int Number(const std::string& s, int max) {
+  if (s.empty() || s.size() > 3) return 0;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + (c - '0');
+  }
+  return v >= 1 && v <= max ? v : 0;
+}
+
+std::string KeyText(const TKeyChord& k) { return std::string(k.Alt ? "Alt+" : "") + SDL_GetKeyName(k.Code); }
+
+std::string ActionList() {
+  std::string s;
+  for (const char* a : ActionNames) s += std::string(a) + ", ";
+  return s + AutoFireName;
+}
+
+std::string AutoFireText(int rate) { return rate ? std::to_string(rate) + " a second" : "off"; }
+
+}  // namespace
+
+TSettings DefaultSettings() {
+  TSettings s;
+  auto keys = [](std::initializer_list<int> codes) {
+    std::vector<TKeyChord> k;
+    for (int c : codes) k.push_back({c, false});
+    return k;
+  };
+  s[TAction::Up].Keys = keys({SDLK_k, SDLK_UP, SDLK_KP_8});
+  s[TAction::Down].Keys = keys({SDLK_j, SDLK_DOWN, SDLK_KP_2});
+  s[TAction::Left].Keys = keys({SDLK_h, SDLK_LEFT, SDLK_KP_4});
+  s[TAction::Right].Keys = keys({SDLK_l, SDLK_RIGHT, SDLK_KP_6});
+  s[TAction::Fire] = {keys({SDLK_z, SDLK_SPACE}), {1}};
+  s[TAction::Repair] = {keys({SDLK_x, SDLK_RETURN, SDLK_KP_ENTER}), {2}};
+  s[TAction::Pause].Keys = keys({SDLK_p, SDLK_PAUSE});
+  s[TAction::Fullscreen].Keys = {{SDLK_F11, false}, {SDLK_RETURN, true}, {SDLK_KP_ENTER, true}};
+  return s;
+}
+
+bool Asks(const TActionKeys& keys, int code, bool alt) {
+  for (const TKeyChord& k : keys.Keys)
+    if (k.Code == code && (alt || !k.Alt)) return true;
+  return false;
+}
+
+const char* ActionName(TAction a) { return ActionNames[static_cast<int>(a)]; }
+
+std::string KeysText(const TActionKeys& keys) {
+  std::string s;
+  for (const auto& k : keys.Keys) s += (s.empty() ? "" : ", ") + KeyText(k);
+  for (int b : keys.Buttons) s += (s.empty() ? "" : ", ") + std::string("Button") + std::to_string(b);
+  return s.empty() ? "none" : s;
+}
+
+TSettings ParseSettings(const std::string& text, const std::string& name, std::vector<std::string>& problems) {
+  TSettings s = DefaultSettings();
+  int givenOn[ActionCount + 1] = {};  // the line each action was set on; the last is auto-fire
+  std::istringstream in(text);
+  std::string raw;
+  int lineNo = 0;
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    if (lineNo == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);  // a byte-order mark from Notepad
+    const std::string line = Trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    const std::string at = name + ":" + std::to_string(lineNo) + ": ";
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) {
+      problems.push_back(at + "expected 'ACTION = KEY, KEY, ...'; the line is left out");
+      continue;
+    }
+    const std::string action = Lower(Trim(line.substr(0, eq)));
+    const std::string value = Trim(line.substr(eq + 1));
+    int index = -1;
+    for (int a = 0; a < ActionCount; ++a)
+      if (action == ActionNames[a]) index = a;
+    if (action == AutoFireName) index = ActionCount;
+    if (index < 0) {
+      problems.push_back(at + "unknown action '" + Trim(line.substr(0, eq)) + "' (the actions are " + ActionList() +
+                         "); the line is left out");
+      continue;
+    }
+    if (givenOn[index]) {
+      problems.push_back(at + action + " was given on line " + std::to_string(givenOn[index]) +
+                         " already; this line is left out");
+      continue;
+    }
+    givenOn[index] = lineNo;
+
+    if (index == ActionCount) {
+      const int rate = Lower(value) == "off" ? 0 : Number(value, AutoFireMax);
+      if (rate == 0 && Lower(value) != "off") {
+        problems.push_back(at + "autofire is off or a number of volleys a second from 1 to " +
+                           std::to_string(AutoFireMax) + ", not '" + value + "'; keeping " +
+                           AutoFireText(s.AutoFire));
+        continue;
+      }
+      s.AutoFire = rate;
+      continue;
+    }
+
+    const TAction a = static_cast<TAction>(index);
+    const bool gameAction = a != TAction::Pause && a != TAction::Fullscreen;
+    TActionKeys keys;
+    std::string fault;
+    std::stringstream items(value);
+    std::string item;
+    while (fault.empty() && std::getline(items, item, ',')) {
+      const std::string word = Trim(item);
+      if (word.empty()) {
+        fault = "an empty key between commas";
+      } else if (StartsWith(word, "button") && Number(word.substr(6), 99)) {
+        const int b = Number(word.substr(6), 99);
+        if (b > MaxButtons) fault = "no pad has button " + std::to_string(b) + " (1 to 32)";
+        else if (std::find(keys.Buttons.begin(), keys.Buttons.end(), b) != keys.Buttons.end())
+          fault = "'" + word + "' given twice";
+        else keys.Buttons.push_back(b);
+      } else {
+        TKeyChord k;
+        std::string keyName = word;
+        if (StartsWith(word, "alt+")) {
+          k.Alt = true;
+          keyName = Trim(word.substr(4));
+        }
+        // Enter is what the key says on most keyboards; SDL calls it Return.
+        k.Code = Lower(keyName) == "enter" ? SDLK_RETURN : SDL_GetKeyFromName(keyName.c_str());
+        if (k.Code == SDLK_UNKNOWN) fault = "unknown key '" + keyName + "'";
+        else if (k.Code == SDLK_ESCAPE) fault = "Escape quits the game and does nothing else";
+        else if (k.Alt && gameAction)
+          fault = "'" + word + "': " + action + " takes keys without Alt (Alt+ is for pause and fullscreen)";
+        else if (std::find(keys.Keys.begin(), keys.Keys.end(), k) != keys.Keys.end())
+          fault = "'" + word + "' given twice";
+        else keys.Keys.push_back(k);
+      }
+    }
+    if (fault.empty() && !value.empty() && value.back() == ',') fault = "an empty key after the last comma";
+    if (fault.empty() && keys.Keys.empty() && keys.Buttons.empty()) fault = action + " has no key";
+    if (!fault.empty()) {
+      problems.push_back(at + fault + "; keeping " + action + " on " + KeysText(s[a]));
+      continue;
+    }
+    s[a] = keys;
+  }
+  return s;
+}
+
+std::string SettingsPath() {
+#if defined(__EMSCRIPTEN__)
+  return {};
+#elif defined(_WIN32)
+  const wchar_t* appData = _wgetenv(L"APPDATA");
+  if (!appData || !*appData) return {};
+  const auto p = std::filesystem::path(appData) / "zephra" / "settings.conf";
+  const std::u8string u = p.u8string();
+  return std::string(u.begin(), u.end());
+#else
+  std::string base;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  // The XDG rule: a relative path there is to be ignored.
+  if (config && config[0] == '/') base = config;
+  else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.config";
+  else return {};
+  return base + "/zephra/settings.conf";
+#endif
+}
+
+TSettings LoadSettings(const std::string& path, std::FILE* err) {
+  if (path.empty()) return DefaultSettings();
+  const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return DefaultSettings();
+  std::ifstream f;
+  if (!ec && !std::filesystem::is_directory(status)) f.open(file, std::ios::binary);
+  std::ostringstream text;
+  if (f) text << f.rdbuf();
+  if (ec || !f.is_open() || f.bad()) {
+    const int e = errno;
+    std::fprintf(err, "zephra: %s: cannot be read (%s); playing with the default keys\n", path.c_str(),
+                 std::filesystem::is_directory(status) ? "a folder" : ec ? ec.message().c_str() : std::strerror(e));
+    return DefaultSettings();
+  }
+  std::vector<std::string> problems;
+  TSettings s = ParseSettings(text.str(), path, problems);
+  for (const auto& p : problems) std::fprintf(err, "zephra: %s\n", p.c_str());
+  return s;
+}

@@ -1,0 +1,78 @@
+// The player's settings: which keys and pad buttons do what, and auto-fire.
+// They live in a file the player writes; the game reads it and never
+// writes it.
+//
+//   # lines like these, one for each action changed:
+//   fire = Z, Space, Button1
+//   repair = C, Button2
+//   fullscreen = F11, Alt+Return
+//   autofire = 12
+//
+// A key is named as SDL names it ("Z", "Space", "Return", "Up", "Keypad 8",
+// "F11"; letter case does not matter), "Alt+" a key for pause and
+// fullscreen, and a pad's button as ButtonN, numbered from 1 as the game
+// counts them (a controller's A, B, X, Y are buttons 1 to 4). A line names
+// every key and button of its action; the stick and the d-pad always move.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+enum class TAction { Up, Down, Left, Right, Fire, Repair, Pause, Fullscreen };
+constexpr int ActionCount = 8;
+
+// A key by its SDL key code (the key that types it on the player's layout,
+// as the game's own key table does), with Alt held or not.
+struct TKeyChord {
+  int Code = 0;
+  bool Alt = false;
+  friend bool operator==(const TKeyChord&, const TKeyChord&) = default;
+};
+
+struct TActionKeys {
+  std::vector<TKeyChord> Keys;
+  std::vector<int> Buttons;  // from 1
+  friend bool operator==(const TActionKeys&, const TActionKeys&) = default;
+};
+
+struct TSettings {
+  std::array<TActionKeys, ActionCount> Actions;
+  // Volleys a second that a held fire button gives; 0 is off.
+  int AutoFire = 0;
+
+  const TActionKeys& operator[](TAction a) const { return Actions[static_cast<int>(a)]; }
+  TActionKeys& operator[](TAction a) { return Actions[static_cast<int>(a)]; }
+  friend bool operator==(const TSettings&, const TSettings&) = default;
+};
+
+constexpr int AutoFireMax = 30;  // a press and a release take two frames at least
+
+// The game's own keys: arrows, H J K L and the numeric pad to move; Z,
+// Space and button 1 to fire; X, Enter and button 2 to repair; P and Pause;
+// F11 and Alt+Enter. Auto-fire off.
+TSettings DefaultSettings();
+
+// Whether a key pressed (its key code, with Alt held or not) is one of the
+// action's: a key given with Alt needs Alt, one given without takes either.
+bool Asks(const TActionKeys& keys, int code, bool alt);
+
+// The action's name in the file, and its keys as the file would name them.
+const char* ActionName(TAction a);
+std::string KeysText(const TActionKeys& keys);
+
+// Reads the text of a settings file named name. Each line it cannot take
+// adds one message, "NAME:LINE: what is wrong; what is kept", and leaves
+// the action as it was.
+TSettings ParseSettings(const std::string& text, const std::string& name, std::vector<std::string>& problems);
+
+// The settings file: $XDG_CONFIG_HOME/zephra/settings.conf (~/.config when
+// unset) on Linux and the like, %APPDATA%\zephra\settings.conf on Windows;
+// empty where there is none (the browser, for now).
+std::string SettingsPath();
+
+// Reads the file at path: none there is the defaults, without a word; one
+// that cannot be read is one line on err and the defaults; each line it
+// cannot take is one line on err.
+TSettings LoadSettings(const std::string& path, std::FILE* err);

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""End-to-end runs of practice games: started at a point of the stage with
+a chosen volley, they play and replay exactly.
+
+Started as `python3 tests/e2e_practice.py /path/to/zephra [unittest arguments]`;
+it shares the helpers of e2e.py.
+"""
+
+import os
+import random
+import re
+import sys
+import unittest
+
+import e2e
+from e2e import GameRun, Png, read_trace, replay_text
+
+SEED = 5
+
+
+def random_play(seed, frames):
+    """Tick lines of random play: held keys change often, ticks are mostly
+    16 ms, some short or long."""
+    r = random.Random(seed)
+    lines, n = ["16*3", "16 button1"], 0
+    while n < frames:
+        held = [k for k in e2e.REPLAY_STATES if r.random() < (0.5 if k == "button1" else 0.25)]
+        lag = r.choice([16, 16, 16, 1, 5, 17, 33, 50])
+        run = r.randrange(1, 60)
+        lines.append((f"{lag}*{run} " if run > 1 else f"{lag} ") + " ".join(held))
+        n += run if lag >= 16 else lag * run / 16
+    return [line.rstrip() for line in lines]
+
+
+class PracticePoints(GameRun):
+
+    def points(self, seed=SEED):
+        """The points --print-practice lists: (number, name, line, shots)."""
+        out = self.run_ok("--print-practice", "--seed", str(seed)).stdout.decode()
+        found = []
+        for text in out.splitlines():
+            m = re.fullmatch(r"(\d+) (\S+): line (\d+), after (\d+) frames; meets (.+); volley of (\d+)", text)
+            self.assertIsNotNone(m, text)
+            found.append((int(m[1]), m[2], int(m[3]), int(m[6])))
+        return found
+
+    def test_the_list_of_points(self):
+        points = self.points()
+        self.assertEqual([n for n, *_ in points], list(range(1, len(points) + 1)))
+        names = [name for _, name, *_ in points]
+        self.assertEqual(names[0], "start")
+        self.assertEqual(names[-1], "boss2")
+        self.assertIn("boss1", names)
+        self.assertEqual(len(set(names)), len(names))
+        lines = [line for _, _, line, _ in points]
+        self.assertEqual(lines, sorted(lines))
+        self.assertEqual(self.files(), [])
+
+    def test_each_point_plays_the_same_twice_and_on_its_recording(self):
+        for number, name, line, shots in self.points():
+            with self.subTest(name):
+                # Every other point with the full volley instead of the one
+                # the point gives.
+                shots = 12 if number % 2 else shots
+                text = replay_text(f"practice {name} {shots}", *random_play(number, 500), seed=SEED)
+                first = self.play(text, "--trace-sprites", "--record", "rec.replay")
+                with open(self.path("trace.jsonl"), "rb") as f:
+                    first_bytes = f.read()
+                self.play(text, "--trace-sprites")
+                with open(self.path("trace.jsonl"), "rb") as f:
+                    self.assertEqual(f.read(), first_bytes)
+                with open(self.path("rec.replay"), encoding="utf-8") as f:
+                    recorded = f.read().splitlines()
+                self.assertEqual(recorded[:3], ["zephra-replay 1", f"seed {SEED}", f"practice {name} {shots}"])
+                self.run_ok("--headless", "--replay", "rec.replay", "--trace", "again.jsonl", "--trace-sprites")
+                with open(self.path("again.jsonl"), "rb") as f:
+                    self.assertEqual(f.read(), first_bytes)
+                # The frame that starts the game leaves it at the point, with
+                # the volley asked for and the score at 0.
+                start = next(t for t in first if t["state"] == 1)
+                self.assertEqual(start["stage"]["counter"], line)
+                self.assertFalse(start["stage"]["wait"])
+                self.assertEqual(start["score"], 0)
+                self.assertEqual(start["player"]["shot"], {1: 1, 2: 2, 3: 3, 4: 4, 6: 5, 8: 6, 10: 7, 12: 8}[shots])
+                self.assertEqual(start["player"]["life"], 10)
+                self.assertEqual(start["player"]["repair"], 1)
+                self.assertEqual(set(start["counts"]) - {"TBackImg", "TBackSprite", "TBackBaseSprite"},
+                                 {"TMySprite"})
+
+    def test_from_the_start_with_one_shot_it_is_the_straight_game(self):
+        play = random_play(77, 1500)
+        straight = self.play(replay_text(*play, seed=SEED), "--trace-sprites")
+        practice = self.play(replay_text("practice start 1", *play, seed=SEED), "--trace-sprites")
+        self.assertEqual(practice, straight)
+        practice = self.play(replay_text("practice 1 1", *play, seed=SEED), "--trace-sprites")
+        self.assertEqual(practice, straight)
+
+    def test_the_command_line_starts_practice_games_and_records_them(self):
+        self.run_ok("--headless", "--seed", str(SEED), "--power", "6", "--practice", "boss2", "--frames", "200",
+                    "--record", "boss2.replay", "--trace", "boss2.jsonl", "--screenshot", "boss2.png")
+        # --power alone practises from the start.
+        self.run_ok("--headless", "--seed", str(SEED), "--power", "10", "--frames", "10", "--record",
+                    "power.replay")
+        with open(self.path("boss2.replay"), encoding="utf-8") as f:
+            self.assertIn("practice boss2 6", f.read().splitlines())
+        with open(self.path("power.replay"), encoding="utf-8") as f:
+            self.assertIn("practice start 10", f.read().splitlines())
+        # No input in a headless run without a replay: the title stays.
+        self.assertEqual({t["state"] for t in read_trace(self.path("boss2.jsonl"))}, {0})
+        self.assertEqual(Png(self.path("boss2.png")).width, 650)
+
+    def test_the_second_boss_comes_in_the_practice(self):
+        text = replay_text("practice boss2 12", "16*3", "16 button1", "16*700 button1", seed=SEED)
+        trace = self.play(text, "--screenshot", "boss2.png")
+        self.assertTrue(any(t["counts"] and t["counts"].get("TEneB2") for t in trace))
+        self.assertEqual(trace[-1]["state"], 1)
+
+
+class PracticeRefused(GameRun):
+
+    def refused(self, args, needle, keep=()):
+        p = self.run_game("--headless", "--trace", "t.jsonl", "--record", "r.replay", *args)
+        err = p.stderr.decode()
+        self.assertEqual(p.returncode, 2, f"{args}: {err}")
+        self.assertEqual(len(err.splitlines()), 1, f"{args}: {err!r}")
+        self.assertIn(needle, err, args)
+        self.assertEqual(self.files(), sorted(keep), args)
+        return err
+
+    def test_bad_points_and_volleys(self):
+        err = self.refused(["--practice", "nowhere"], "--practice: the stage has no point 'nowhere'")
+        self.assertIn("start, ", err)
+        self.assertIn("boss2)", err)
+        self.refused(["--practice", "99"], "no point '99'")
+        self.refused(["--practice", ""], "--practice")
+        for shots in ("0", "5", "7", "9", "11", "13", "x"):
+            with self.subTest(shots=shots):
+                self.refused(["--power", shots], "--power")
+        name = self.write("plain.replay", replay_text("16*3", seed=1))
+        self.refused(["--replay", name, "--practice", "boss1"], "--practice cannot go with --replay", keep=[name])
+        self.refused(["--replay", name, "--power", "2"], "--power cannot go with --replay", keep=[name])
+
+    def test_bad_practice_lines_in_replays(self):
+        cases = [
+            ("a volley no level fires", "zephra-replay 1\npractice boss1 5\n16\n", "bad.replay:2:"),
+            ("no volley", "zephra-replay 1\npractice boss1\n16\n", "bad.replay:2:"),
+            ("after a tick", "zephra-replay 1\n16\npractice boss1 2\n", "bad.replay:3:"),
+            ("twice", "zephra-replay 1\npractice boss1 2\npractice boss1 2\n", "bad.replay:3:"),
+            ("a point the stage lacks", "zephra-replay 1\nseed 4\npractice nowhere 2\n16\n",
+             "bad.replay: practice: the stage has no point 'nowhere'"),
+        ]
+        for what, text, needle in cases:
+            with self.subTest(what):
+                name = self.write("bad.replay", text)
+                self.refused(["--replay", name], needle, keep=[name])
+                os.remove(self.path(name))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("usage: e2e_practice.py PATH-TO-ZEPHRA [unittest arguments]")
+    e2e.ZEPHRA = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
