@@ -22,6 +22,8 @@ struct TOptions {
   bool Mute = false;
   int Scale = 1;
   bool Fullscreen = false;
+  bool Scores = false;
+  bool Replays = false;
   bool Help = false;
   bool Version = false;
 };
