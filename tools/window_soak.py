@@ -205,7 +205,9 @@ class Game:
         self.audio = os.path.join(work, f"sound-{run}.raw")
         env = dict(sanitizer_env(), **{k: session.env[k] for k in ("DISPLAY",)})
         env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=self.audio, ZEPHRA_TEST_HOOKS=self.hooks,
-                   ZEPHRA_TEST_SPEED=str(speed))
+                   ZEPHRA_TEST_SPEED=str(speed),
+                   # the games it plays are kept beside its other files, not the user's
+                   XDG_DATA_HOME=os.path.join(work, f"data-{run}"))
         self.stderr_path = os.path.join(work, f"stderr-{run}.txt")
         self.err = open(self.stderr_path, "w+", encoding="utf-8", errors="replace")
 
