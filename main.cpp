@@ -204,7 +204,7 @@ class TSession {
 int ShowKept(const TOptions& o) {
   const std::string folder = PlayerDataFolder();
   if (folder.empty()) {
-    std::fprintf(stderr, "zephra: the system names no folder for the player's data (HOME is not set)\n");
+    std::fprintf(stderr, "zephra: the system names no folder for the player's data\n");
     return 1;
   }
   if (o.Scores) {

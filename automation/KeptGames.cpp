@@ -92,7 +92,7 @@ void TGameKeeper::Finish() {
 
 void TGameKeeper::StartGame(std::uint64_t frame) {
   if (failed || !before) return;
-  if (folder.empty()) return Fail("the system names no folder for the player's data (HOME is not set)");
+  if (folder.empty()) return Fail("the system names no folder for the player's data");
   const std::string dir = KeptReplaysFolder(folder);
   std::error_code ec;
   fs::create_directories(PathOf(dir), ec);
@@ -110,7 +110,8 @@ void TGameKeeper::StartGame(std::uint64_t frame) {
   g.Practice = PracticeGame;
   // Two games of one second (two programs side by side) get names apart.
   for (int n = 1; !g.Writer; ++n) {
-    g.Stem = stamp + (n > 1 ? "-" + std::to_string(n) : "");
+    g.Stem = stamp;
+    if (n > 1) g.Stem += '-' + std::to_string(n);
     const std::string path = Utf8Of(PathOf(dir) / (g.Stem + ".part.replay"));
     if (fs::exists(PathOf(path), ec) && n < 100) continue;
     try {

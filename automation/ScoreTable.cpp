@@ -48,6 +48,9 @@ bool ParseEntry(const std::string& line, TScoreEntry& e, std::string& what) {
 }
 
 std::string ReadWhole(const std::string& path, bool& found) {
+  std::error_code ec;
+  found = false;
+  if (!std::filesystem::is_regular_file(PathOf(path), ec)) return {};
   std::ifstream f(PathOf(path), std::ios::binary);
   found = static_cast<bool>(f);
   if (!found) return {};
