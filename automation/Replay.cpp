@@ -105,6 +105,9 @@ TReplay ParseReplay(const std::string& text, const std::string& name) {
         replay.Seed = static_cast<std::uint32_t>(seed);
       } else if (head == "program") {
         if (words.size() < 2) fail("'program' needs the name and version of the program");
+        for (std::size_t w = 1; w < words.size(); ++w)
+          for (unsigned char c : words[w])
+            if (c < 0x20 || c == 0x7f) fail("'program' holds a control character");
         for (std::size_t w = 1; w < words.size(); ++w) replay.Program += (w > 1 ? " " : "") + words[w];
       } else if (head == "start") {
         std::uint64_t values[std::size(StartFields)] = {};

@@ -170,6 +170,8 @@ TEST(ReplayFormat, BadKeyedLinesNameTheFileAndLine) {
       {"zephra-replay 2\n16\nprogram x\n", "run.replay:3: 'program' must come before the first tick"},
       {"zephra-replay 2\nprogram a\n# b\nprogram b\n", "run.replay:4: 'program' given twice"},
       {"zephra-replay 2\nprogram\n", "run.replay:2: 'program' needs the name and version of the program"},
+      // It is written back as read: a control character would not read back.
+      {"zephra-replay 2\nprogram zephra\t\r\t1\n", "run.replay:2: 'program' holds a control character"},
       {"zephra-replay 2\nseed 4294967296\n", "run.replay:2: 'seed' needs one whole number from 0 to 4294967295"},
       {"zephra-replay 2\n" + start + "\n", "run.replay:2: " + usage},
       {"zephra-replay 2\n" + start + " fps=6 lives=3\n", badField("lives=3")},
