@@ -21,6 +21,7 @@ TReplayPosition::TReplayPosition(const TReplay& replay, std::uint32_t seed, TDXD
   if (replay.Start) frame = ResumeRun(*form, *replay.Start);
   form->OnGameFrame = [this] {
     ++frame;
+    drawn = !form->DXDraw1->Surface().Quiet();
     if (OnFrame) OnFrame(frame);
   };
 }
@@ -28,8 +29,13 @@ TReplayPosition::TReplayPosition(const TReplay& replay, std::uint32_t seed, TDXD
 TReplayPosition::~TReplayPosition() = default;
 
 std::uint64_t TReplayPosition::RunTo(std::uint64_t target) {
-  while (!ended && frame < target)
+  // Drawing is most of a frame's work: only the frame landed on is drawn.
+  TDirectDrawSurface& surface = form->DXDraw1->Surface();
+  while (!ended && frame < target) {
+    surface.SetQuiet(frame + 1 < target);
     if (!loop.Pass()) ended = true;
+  }
+  surface.SetQuiet(false);
   return frame;
 }
 
@@ -41,5 +47,13 @@ std::unique_ptr<TReplayPosition> SeekReplay(std::unique_ptr<TReplayPosition> at,
     at = std::make_unique<TReplayPosition>(replay, seed, display, sound);
   }
   at->RunTo(frame);
+  if (at->Ended() && !at->Drawn()) {
+    // The replay ended short of the frame asked for, on a frame not drawn:
+    // once more, to the frame it ends on, now known.
+    const std::uint64_t last = at->Frame();
+    at.reset();
+    at = std::make_unique<TReplayPosition>(replay, seed, display, sound);
+    at->RunTo(last);
+  }
   return at;
 }

@@ -113,6 +113,12 @@ struct Devices {
   TDXSound sound;
 };
 
+// Plays a position to its end a frame at a time, drawing every frame, as
+// watching it does.
+void PlayDrawingEachFrame(TReplayPosition& run) {
+  while (!run.Ended()) run.RunTo(run.Frame() + 1);
+}
+
 std::size_t PictureHash(TDXDraw& display) {
   std::string pixels;
   for (int y = 0; y < SurfaceHeight; ++y)
@@ -480,7 +486,7 @@ KeptRun PlayKeeping(const TReplay& replay, const std::string& folder, bool pract
       keeper.LastGame.reset();
     }
   };
-  run.RunTo(frames);
+  while (!run.Ended() && run.Frame() < frames) run.RunTo(run.Frame() + 1);
   if (finish) {
     keeper.Finish();
     if (keeper.LastGame) out.ended.push_back(*keeper.LastGame);
@@ -488,7 +494,9 @@ KeptRun PlayKeeping(const TReplay& replay, const std::string& folder, bool pract
   return out;
 }
 
-// The trace lines of a replay file played by itself, and its first frame.
+// The trace lines of a replay file played by itself, and its first frame;
+// in one go, so undrawn but for its last frame, where the run it is compared
+// with drew each.
 std::vector<std::size_t> PlayFile(const std::string& path, std::uint64_t& first) {
   const TReplay replay = ReadReplay(path);
   Devices d;
@@ -758,11 +766,22 @@ TEST(ReplayPace, FarBehindItStartsAfreshRatherThanHurrying) {
 // ---------------------------------------------------------------------------
 // Going to any frame
 
+// A display that counts the pictures it hands to the screen.
+class CountingDraw : public TDXDraw {
+ public:
+  using TDXDraw::TDXDraw;
+  int Flips = 0;
+
+ protected:
+  void Present(const TDirectDrawSurface&) override { ++Flips; }
+};
+
 TEST(ReplaySeek, GoingBackLandsOnTheSameFrameAndPictureAsAStraightRun) {
   const TReplay replay = RandomPlay(104729, 5000);
   const std::uint64_t targets[] = {1, 2, 777, 2500, 4321};
-  // The straight run's lines and pictures at those frames.
+  // The straight run's lines and pictures at those frames, and at its last.
   std::map<std::uint64_t, std::pair<std::string, std::size_t>> straight;
+  std::uint64_t last = 0;
   {
     Devices d;
     TReplayPosition run(replay, *replay.Seed, d.display, d.sound);
@@ -771,30 +790,49 @@ TEST(ReplaySeek, GoingBackLandsOnTheSameFrameAndPictureAsAStraightRun) {
       if (std::find(std::begin(targets), std::end(targets), frame) != std::end(targets))
         straight[frame] = {line, PictureHash(d.display)};
     };
-    run.RunTo(UINT64_MAX);
+    PlayDrawingEachFrame(run);
+    last = run.Frame();
+    straight[last] = {TraceLine(run.Form(), last, {}, true), PictureHash(d.display)};
   }
-  ASSERT_EQ(straight.size(), std::size(targets));
+  ASSERT_EQ(straight.size(), std::size(targets) + 1);
 
   // Back and forth between them, from a position that has gone further.
-  Devices d;
+  TFontLibrary fonts;
+  CountingDraw display(fonts);
+  TDXSound sound;
+  sound.Initialized = true;
   std::unique_ptr<TReplayPosition> at;
   const std::uint64_t order[] = {4321, 777, 2500, 1, 2, 4321, 2};
   for (std::uint64_t frame : order) {
-    at = SeekReplay(std::move(at), replay, *replay.Seed, frame, d.display, d.sound);
+    at = SeekReplay(std::move(at), replay, *replay.Seed, frame, display, sound);
     ASSERT_EQ(at->Frame(), frame);
     // Back one frame, and that one run with its line written, as the
     // straight run wrote it (with the sounds of that frame alone).
     std::string line;
-    at = SeekReplay(std::move(at), replay, *replay.Seed, frame - 1, d.display, d.sound);
-    d.sound.TakeStarted();
-    at->OnFrame = [&](std::uint64_t f) { line = TraceLine(at->Form(), f, d.sound.TakeStarted(), true); };
+    at = SeekReplay(std::move(at), replay, *replay.Seed, frame - 1, display, sound);
+    sound.TakeStarted();
+    at->OnFrame = [&](std::uint64_t f) { line = TraceLine(at->Form(), f, sound.TakeStarted(), true); };
+    display.Flips = 0;
     at->RunTo(frame);
     EXPECT_EQ(line, straight[frame].first) << "frame " << frame;
-    EXPECT_EQ(PictureHash(d.display), straight[frame].second) << "frame " << frame;
+    EXPECT_EQ(PictureHash(display), straight[frame].second) << "frame " << frame;
     at->OnFrame = {};
   }
-  // Past the end it stops at the last frame.
-  at = SeekReplay(std::move(at), replay, *replay.Seed, UINT64_MAX, d.display, d.sound);
+  // The frames run on the way are not drawn: going to the last frame from
+  // the start hands the screen one picture.
+  at.reset();
+  display.Flips = 0;
+  at = SeekReplay(std::move(at), replay, *replay.Seed, last, display, sound);
+  EXPECT_EQ(display.Flips, 1);
+  // Past the end it stops on the last frame, drawn as the straight run drew
+  // it (over a picture that is no frame's).
+  at.reset();
+  display.Surface().Fill(0x123456);
+  at = SeekReplay(std::move(at), replay, *replay.Seed, UINT64_MAX, display, sound);
+  EXPECT_EQ(at->Frame(), last);
+  EXPECT_EQ(TraceLine(at->Form(), last, {}, true), straight[last].first);
+  EXPECT_EQ(PictureHash(display), straight[last].second);
+  EXPECT_EQ(at->RunTo(UINT64_MAX), last);
   EXPECT_TRUE(at->Ended());
 }
 
