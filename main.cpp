@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "automation/ExportAssets.h"
+#include "automation/KeptGames.h"
 #include "automation/Options.h"
 #include "automation/Replay.h"
+#include "automation/ReplayPace.h"
+#include "automation/ReplayWriter.h"
+#include "automation/ScoreTable.h"
 #include "automation/Trace.h"
 #include "devices/AutoFire.h"
 #include "devices/Backend.h"
@@ -63,7 +67,14 @@ TBackendOptions BackendOf(const TOptions& o, bool replaying, const TSettings& se
 }
 
 std::unique_ptr<TClockSource> ClockOf(const TOptions& o, const TReplay* replay, TReplayInput& replayInput) {
-  if (replay) return std::make_unique<TReplayClock>(*replay, replayInput);
+  if (replay) {
+    auto ticks = std::make_unique<TReplayClock>(*replay, replayInput);
+#ifndef __EMSCRIPTEN__
+    // Watched in a window, at the pace it was played.
+    if (!o.Headless) return std::make_unique<TPacedClock>(std::move(ticks));
+#endif
+    return ticks;
+  }
   if (o.Headless) return std::make_unique<TSimulatedClock>();
 #ifdef __EMSCRIPTEN__
   return std::make_unique<TFrameClock>();
@@ -131,10 +142,13 @@ class TSession {
         input(replay ? static_cast<TInputSource*>(&replayInput) : &autoFire),
         traceFile(o.Trace),
         trace(traceFile.Get(), o.TraceSprites),
-        recorder(o.Record.empty() ? nullptr : std::make_unique<TReplayRecorder>(seed)),
+        recorder(o.Record.empty() ? nullptr : std::make_unique<TReplayWriter>(o.Record, RecordHead(seed), false)),
         form(TFormDevices{devices.Display.get(), &input, devices.Sound.get()}),
         clock(ClockOf(o, replay ? &*replay : nullptr, replayInput)),
-        loop(form, *clock, [this] { return devices.PumpEvents(keys); }) {
+        loop(form, *clock, [this] {
+          Idle();
+          return devices.PumpEvents(keys);
+        }) {
     trace.FlushEachFrame = !o.Headless;  // whoever watches a live window's trace sees each frame as it ends
     keys.KeyDown = [this](int key) { form.FormKeyDown(key); };
     if (auto* live = dynamic_cast<TLiveClock*>(clock.get())) {
@@ -154,17 +168,28 @@ class TSession {
       };
     }
     loop.Start(seed);
+    if (replay && replay->Start) frame = ResumeRun(form, *replay->Start);
+#ifndef __EMSCRIPTEN__
+    // Every game played live is kept, with its score among the best.
+    if (!replay && !o.Headless) keeper = std::make_unique<TGameKeeper>(form, PlayerDataFolder(), seed, VersionText);
+#endif
     form.OnGameFrame = [this] {
       trace.WriteFrame(form, ++frame, devices.Sound->TakeStarted());
+      if (keeper) keeper->GameFrame(frame);
+      if (auto* paced = dynamic_cast<TPacedClock*>(clock.get())) paced->FrameEnded();
       if (o.Frames && frame >= *o.Frames) loop.Stop();
     };
-    // Every game of a practice run starts at its point, and its recording says so.
+    // Every game of a practice run starts at its point, and its recordings say so.
     if (practice) {
       form.OnGameStart = [this] { StartPractice(form, practice->Point, practice->Level); };
-      if (recorder) recorder->SetPractice({practice->Point.Name, VolleyShots(practice->Level)});
+      if (keeper) keeper->Practice = PracticeLine();
     }
     // Replays always draw, so ticks the display could not take stay out of them.
-    if (recorder) form.OnTick = [this](int lag, bool drawable) { if (drawable) recorder->Add(lag, input.Last()); };
+    form.OnTick = [this](int lag, bool drawable) {
+      if (!drawable) return;
+      if (recorder) recorder->Add(lag, input.Last());
+      if (keeper) keeper->Tick(lag, input.Last());
+    };
   }
 
   void Run() { loop.Run(); }
@@ -188,7 +213,8 @@ class TSession {
       std::fprintf(stderr, "zephra: %s: %s\n", o.Screenshot.c_str(), error.c_str());
       status = 1;
     }
-    if (recorder) recorder->Save(o.Record);
+    if (keeper) keeper->Finish();
+    if (recorder) recorder->Close();
     return status;
   }
 
@@ -197,6 +223,27 @@ class TSession {
   static const TOptions& Checked(const TOptions& options) {
     CheckOutputs(options);
     return options;
+  }
+
+  // A recording says what made it, and where a replayed kept game started.
+  TReplay RecordHead(std::uint32_t seed) const {
+    TReplay head;
+    head.Program = VersionText;
+    head.Seed = seed;
+    if (replay) head.Start = replay->Start;
+    head.Practice = PracticeLine();
+    return head;
+  }
+
+  std::optional<TReplayPractice> PracticeLine() const {
+    if (!practice) return std::nullopt;
+    return TReplayPractice{practice->Point.Name, VolleyShots(practice->Level)};
+  }
+
+  // While the loop waits, what the recordings gathered is written when due.
+  void Idle() {
+    if (recorder) recorder->Idle();
+    if (keeper) keeper->Idle();
   }
 
   TOptions o;
@@ -208,13 +255,36 @@ class TSession {
   TRecordedInput input;
   TTraceFile traceFile;
   TTraceWriter trace;
-  std::unique_ptr<TReplayRecorder> recorder;
+  std::unique_ptr<TReplayWriter> recorder;
   TForm1 form;
+  std::unique_ptr<TGameKeeper> keeper;
   std::unique_ptr<TClockSource> clock;
   TWindowKeys keys;
   TGameLoop loop;
   std::uint64_t frame = 0;
 };
+
+// zephra --scores, --replays: what is kept for the player.
+int ShowKept(const TOptions& o) {
+  const std::string folder = PlayerDataFolder();
+  if (folder.empty()) {
+    std::fprintf(stderr, "zephra: the system names no folder for the player's data\n");
+    return 1;
+  }
+  if (o.Scores) {
+    const std::string path = ScoreTablePath(folder);
+    const TScoreTable table = LoadScoreTable(path);
+    if (table.Entries.empty()) std::printf("No best scores yet (%s): every game played enters them.\n", path.c_str());
+    else std::printf("Best scores (%s):\n%s", path.c_str(), ShowScoreTable(table).c_str());
+  }
+  if (o.Replays) {
+    const auto files = ListKeptReplays(folder);
+    if (files.empty())
+      std::fprintf(stderr, "zephra: no replays kept yet in %s\n", KeptReplaysFolder(folder).c_str());
+    for (const std::string& f : files) std::puts(f.c_str());
+  }
+  return 0;
+}
 
 int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed, const std::optional<TPractice>& practice,
         const TSettings& settings) {
@@ -264,6 +334,10 @@ int main(int argc, char** argv) {
     std::puts(VersionText);
     return 0;
   }
+  if (options.Scores || options.Replays) return ShowKept(options);
+  if (replay.CutShort)
+    std::fprintf(stderr, "zephra: %s: the recording was cut short; its last, unfinished line is left out\n",
+                 options.Replay.c_str());
   const std::uint32_t seed = options.Seed ? *options.Seed : replay.Seed ? *replay.Seed : ClockSeed();
   if (options.PrintStage) {
     RandomGenerator.SetSeed(seed);

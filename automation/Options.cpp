@@ -12,11 +12,12 @@ const char* const VersionText = "zephra 0.5.0.64";
 
 const char* const UsageText =
     "Usage: zephra [OPTION]...\n"
-    "Without options, opens the game's window and plays.\n"
+    "Without options, opens the game's window and plays. Each game played there is\n"
+    "kept as a replay, with the ten best scores, in the player's data folder.\n"
     "\n"
     "  --seed N             seed the random generator with N (0..4294967295)\n"
     "  --replay FILE        take timer ticks and input from FILE\n"
-    "  --record FILE        write this run's ticks and input to FILE\n"
+    "  --record FILE        write this run's ticks and input to FILE as it goes\n"
     "  --headless           open no window and no sound device\n"
     "  --frames N           end after the N-th game frame\n"
     "  --trace FILE         write one JSON line per game frame ('-': standard output)\n"
@@ -32,6 +33,8 @@ const char* const UsageText =
     "  --print-practice     print the practice points of the stage and exit\n"
     "  --scale N            show the picture N times as large (1..8; less where the screen is smaller)\n"
     "  --fullscreen         show the picture on the whole screen (F11 or Alt+Enter switch; P pauses)\n"
+    "  --scores             show the best scores and exit\n"
+    "  --replays            list the kept replays of games played and exit\n"
     "  --help               show this text and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -102,6 +105,8 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--print-practice") o.PrintPractice = true;
     else if (a == "--scale") o.Scale = static_cast<int>(ParseNumber(a, value(), 1, 8));
     else if (a == "--fullscreen") o.Fullscreen = true;
+    else if (a == "--scores") o.Scores = true;
+    else if (a == "--replays") o.Replays = true;
     else if (a == "--help") o.Help = true;
     else if (a == "--version") o.Version = true;
     else throw TUsageError("unknown option '" + a + "' (try --help)");

@@ -27,6 +27,8 @@ struct TOptions {
   bool PrintPractice = false;
   int Scale = 1;
   bool Fullscreen = false;
+  bool Scores = false;
+  bool Replays = false;
   bool Help = false;
   bool Version = false;
 };

@@ -1,11 +1,16 @@
 // Replay files: a seed and the timer ticks with the input held at each.
 //
-//   zephra-replay 1
+//   zephra-replay 2
+//   program zephra 0.5.0.64
 //   seed 12345
 //   practice boss2 12
 //   16*3
 //   16 button1
 //   1 left button1
+//
+// Version 2 adds keyed lines between the first line and the first tick
+// (program, seed, start), and a last line cut short by an interrupted
+// recording is left out. Version 1 files (seed only) still read as before.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +21,7 @@
 
 #include "devices/Clock.h"
 #include "devices/Input.h"
+#include "devices/Timer.h"
 
 struct TReplayRun {
   int Lag = 1;              // the tick's LagCount
@@ -32,10 +38,33 @@ struct TReplayPractice {
   friend bool operator==(const TReplayPractice&, const TReplayPractice&) = default;
 };
 
+// Where a kept game picks its run up: on the title, just before the tick
+// that starts the game. The stage is built from the seed as at the program's
+// start; then the generator, the frame handler's FTimer and the timer's rate
+// measurement are set to what they were, and the frames are counted on from
+// Frames. That is all the game carries from one game to the next.
+struct TReplayStart {
+  std::uint64_t Frames = 0;    // game frames run before
+  std::uint32_t Random = 0;    // the generator's state
+  int FTimer = 0;              // 0..15
+  TDXTimer::TMeasure Timer;
+  friend bool operator==(const TReplayStart&, const TReplayStart&) = default;
+};
+
+// The format versions this program reads; it writes the last.
+constexpr int ReplayVersions[] = {1, 2};
+constexpr int ReplayVersion = 2;
+
 struct TReplay {
+  int Version = ReplayVersion;  // as read
+  std::string Program;          // the program that wrote it, when it says
   std::optional<std::uint32_t> Seed;
   std::optional<TReplayPractice> Practice;
+  std::optional<TReplayStart> Start;
   std::vector<TReplayRun> Runs;
+  // The file ended inside a line (a recording cut short by a crash, a kill
+  // or a power cut): that piece of a line was left out.
+  bool CutShort = false;
 };
 
 // A practice game is no straight game: its score is kept out of the best.
@@ -49,14 +78,20 @@ struct TReplayError : std::runtime_error {
 TReplay ParseReplay(const std::string& text, const std::string& name);
 TReplay ReadReplay(const std::string& path);
 
-// The text of a replay, one line per run.
+// The text of a replay in the current version: the keyed lines, then one
+// line per run.
 std::string FormatReplay(const TReplay& replay);
+// The keyed lines alone (the first line among them), and one run's line;
+// each ends with its line break.
+std::string FormatReplayHead(const TReplay& replay);
+std::string FormatReplayRun(const TReplayRun& run);
+// Only the six states the game reads.
+TDXInputStates ReplayStates(TDXInputStates states);
 
 // Collects ticks as they run, merging equal neighbours.
 class TReplayRecorder {
  public:
   explicit TReplayRecorder(std::uint32_t seed) { replay.Seed = seed; }
-  void SetPractice(const TReplayPractice& practice) { replay.Practice = practice; }
   void Add(int lag, TDXInputStates states);
   const TReplay& Replay() const { return replay; }
   // Writes the file whole (through a temporary beside it); throws
@@ -87,12 +122,13 @@ class TRecordedInput : public TInputSource {
   TDXInputStates last;
 };
 
-// The clock of a replay: its recorded ticks one by one from 0, each with
-// its held states put on input. It runs out at the replay's end.
+// The clock of a replay: its recorded ticks one by one, each with its held
+// states put on input. It starts from 0, or for a kept game from the
+// milliseconds its rate measurement had run, and runs out at the replay's end.
 class TReplayClock : public TClockSource {
  public:
   TReplayClock(const TReplay& replay, TReplayInput& input) : replay(replay), input(input) {}
-  std::uint64_t Start() override { return now = 0; }
+  std::uint64_t Start() override { return now = replay.Start ? replay.Start->Timer.Elapsed : 0; }
   std::optional<std::uint64_t> Next(std::uint64_t due) override;
 
  private:

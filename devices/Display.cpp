@@ -79,7 +79,7 @@ TCanvas::~TCanvas() {
 }
 
 void TCanvas::FillRect(const TRect& r) {
-  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
+  if (Quiet || r.Right <= r.Left || r.Bottom <= r.Top) return;
   FillPixels(target, SDL_Rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}, Brush.Color);
 }
 
@@ -102,7 +102,7 @@ SDL_Surface* TCanvas::Rendered(const TextKey& key) {
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
-  if (text.empty()) return;
+  if (Quiet || text.empty()) return;
   SDL_Surface* s = Rendered(TextKey{Font.Name, text, Font.Size, Font.Color, Brush.Color});
   if (!s) return;
   SDL_Rect dst{x, y, s->w, s->h};
@@ -117,11 +117,14 @@ TDirectDrawSurface::~TDirectDrawSurface() {
   SDL_FreeSurface(surface);
 }
 
-void TDirectDrawSurface::Fill(TColor c) { FillPixels(surface, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, c); }
+void TDirectDrawSurface::Fill(TColor c) {
+  if (!quiet) FillPixels(surface, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, c);
+}
 
 // Band by band between the rectangles' top and bottom edges; within a band,
 // the gaps between the rectangles that span all of it.
 void TDirectDrawSurface::FillOutside(TColor c, std::span<const TRect> kept) {
+  if (quiet) return;
   std::vector<int> edges{0, SurfaceHeight};
   for (const TRect& r : kept) {
     if (r.Right <= r.Left || r.Bottom <= r.Top) continue;
@@ -160,7 +163,7 @@ TDXDraw::~TDXDraw() {
 }
 
 void TDXDraw::Flip() {
-  if (!Initialized) return;
+  if (!Initialized || surface.Quiet()) return;
   Present(surface);
   if (keepLastFlip) {
     if (!lastFlip) lastFlip = NewBackSurface();

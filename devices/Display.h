@@ -60,6 +60,8 @@ class TCanvas {
   void TextOut(int x, int y, const std::string& text);
   // Ends canvas drawing for this frame.
   void Release() {}
+  // Set by the surface: nothing is drawn (see TDirectDrawSurface::SetQuiet).
+  bool Quiet = false;
 
  private:
   struct TextKey {
@@ -96,12 +98,19 @@ class TDirectDrawSurface {
   void FillOutside(TColor c, std::span<const TRect> kept);
   TCanvas& Canvas() { return *canvas; }
   SDL_Surface* Handle() const { return surface; }
+  // While quiet nothing is drawn on it, and a flip hands nothing to the
+  // screen: a replay run up to a chosen frame draws that frame alone. The
+  // game cannot tell: nothing it does reads the surface back, and every frame
+  // paints the whole of it.
+  void SetQuiet(bool on) { quiet = canvas->Quiet = on; }
+  bool Quiet() const { return quiet; }
   // 0x00RRGGBB at (x, y), for tests and screenshots.
   TColor Pixel(int x, int y) const;
 
  private:
   SDL_Surface* surface;
   std::unique_ptr<TCanvas> canvas;
+  bool quiet = false;
 };
 
 // The display component. The back surface is the same for every backend;

@@ -71,6 +71,7 @@ SDL_Surface* TPicture::PatternSurface(int k) const {
 }
 
 void TPicture::Draw(TDirectDrawSurface& dest, int x, int y, int k) const {
+  if (dest.Quiet()) return;
   SDL_Rect dst{x, y, Width(), Height()};
   if (transparent) {
     if (SDL_Surface* p = PatternSurface(k)) SDL_BlitSurface(p, nullptr, dest.Handle(), &dst);

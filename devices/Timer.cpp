@@ -21,6 +21,14 @@ void TDXTimer::SetEnabled(bool value, std::uint64_t nowMs) {
   enabled = value;
 }
 
+void TDXTimer::Resume(std::uint64_t nowMs, const TMeasure& m) {
+  enabled = true;
+  lastTick = nowMs;
+  measureStart = nowMs - m.Elapsed;
+  ticksCounted = m.Ticks;
+  FrameRate = m.Rate;
+}
+
 bool TDXTimer::Idle(std::uint64_t nowMs) {
   if (!enabled) return false;
   const std::uint64_t interval = static_cast<std::uint64_t>(std::max(Interval, 1));

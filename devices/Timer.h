@@ -24,6 +24,21 @@ class TDXTimer {
   // The clock reading at which the next tick is due.
   std::uint64_t NextDue() const { return lastTick + static_cast<std::uint64_t>(Interval); }
 
+  // Where the tick-rate measurement stands after the last tick: the
+  // milliseconds since it began, the ticks counted in them and the rate
+  // shown. A run picked up from a kept game goes on measuring from here, so
+  // that it shows the rate the whole run would have shown.
+  struct TMeasure {
+    std::uint64_t Elapsed = 0;
+    std::uint64_t Ticks = 0;
+    int Rate = 0;
+    friend bool operator==(const TMeasure&, const TMeasure&) = default;
+  };
+  TMeasure Measure() const { return {lastTick - measureStart, ticksCounted, FrameRate}; }
+  // Enables the timer with its last tick at nowMs and the measurement m;
+  // nowMs must be at least m.Elapsed.
+  void Resume(std::uint64_t nowMs, const TMeasure& m);
+
  private:
   bool enabled = false;
   std::uint64_t lastTick = 0;

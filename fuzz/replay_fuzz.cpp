@@ -37,7 +37,10 @@ void CheckMessage(const std::string& message) {
   if (colon + 2 >= rest.size()) Fail("the message does not say what is wrong", message);
 }
 
-bool SameReplay(const TReplay& a, const TReplay& b) { return a.Seed == b.Seed && a.Runs == b.Runs; }
+// The version read and a cut last line are how the text came, not the replay.
+bool SameReplay(const TReplay& a, const TReplay& b) {
+  return a.Program == b.Program && a.Seed == b.Seed && a.Start == b.Start && a.Runs == b.Runs;
+}
 
 }  // namespace
 

@@ -88,7 +88,7 @@ TEST(AutoFire, TheRecordingHoldsWhatTheGameWasGiven) {
     recorder.Add(16, recorded.Last());
   }
   EXPECT_EQ(FormatReplay(recorder.Replay()),
-            "zephra-replay 1\nseed 1\n16 button1\n16*3\n16 button1\n16*3\n16 button1\n16*3\n");
+            "zephra-replay 2\nseed 1\n16 button1\n16*3\n16 button1\n16*3\n16 button1\n16*3\n");
 }
 
 // Held from the title through five seconds of play, the fire button gives

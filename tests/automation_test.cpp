@@ -96,11 +96,13 @@ TEST(Replay, BadFilesNameTheFileAndLine) {
     const char* error;
   };
   const Case cases[] = {
-      {"zephra-replay 2\n16\n", "run.replay:1: expected 'zephra-replay 1'"},
-      {"zephra-replay\n", "run.replay:1: expected 'zephra-replay 1'"},
-      {"zephra-replay 1 extra\n", "run.replay:1: expected 'zephra-replay 1'"},
-      {"# header missing\n16\n", "run.replay:2: expected 'zephra-replay 1'"},
-      {"zephra-repl", "run.replay:1: expected 'zephra-replay 1'"},  // cut off in the header
+      {"zephra-replay 3\n16\n", "run.replay:1: replay format version '3' is not one this program reads (1, 2)"},
+      {"zephra-replay 0\n16\n", "run.replay:1: replay format version '0' is not one this program reads (1, 2)"},
+      {"zephra-replay two\n", "run.replay:1: replay format version 'two' is not one this program reads (1, 2)"},
+      {"zephra-replay\n", "run.replay:1: expected 'zephra-replay VERSION', VERSION one of 1, 2"},
+      {"zephra-replay 1 extra\n", "run.replay:1: expected 'zephra-replay VERSION', VERSION one of 1, 2"},
+      {"# header missing\n16\n", "run.replay:2: expected 'zephra-replay VERSION', VERSION one of 1, 2"},
+      {"zephra-repl", "run.replay:1: expected 'zephra-replay VERSION', VERSION one of 1, 2"},  // cut off in the header
       {"zephra-replay 1\nseed 1\nseed 2\n", "run.replay:3: 'seed' must come once, right after the first line"},
       {"zephra-replay 1\n16\nseed 2\n", "run.replay:3: 'seed' must come once, right after the first line"},
       {"zephra-replay 1\nseed\n", "run.replay:2: 'seed' needs one whole number from 0 to 4294967295"},
@@ -132,7 +134,7 @@ TEST(Replay, AnEmptyFileLacksItsHeader) {
   for (const char* text : {"", "\n\n", "# only a comment\n"}) {
     const std::string e = ErrorOf(text);
     EXPECT_EQ(e.rfind("run.replay:", 0), 0u) << e;
-    EXPECT_NE(e.find("'zephra-replay 1'"), std::string::npos) << e;
+    EXPECT_NE(e.find("'zephra-replay VERSION', VERSION one of 1, 2"), std::string::npos) << e;
   }
 }
 
@@ -155,7 +157,7 @@ TEST(Replay, FormatWritesOneLinePerRunAndReadsBack) {
   r.Runs = {Tick(16, 3), Tick(16, 1, {isButton1, isLeft}), Tick(1, 15), Tick(250, 1, {isUp, isDown, isRight, isButton2})};
   const std::string text = FormatReplay(r);
   EXPECT_EQ(text,
-            "zephra-replay 1\n"
+            "zephra-replay 2\n"
             "seed 42\n"
             "16*3\n"
             "16 left button1\n"
@@ -167,7 +169,7 @@ TEST(Replay, FormatWritesOneLinePerRunAndReadsBack) {
 
   r.Seed.reset();
   r.Runs.clear();
-  EXPECT_EQ(FormatReplay(r), "zephra-replay 1\n");
+  EXPECT_EQ(FormatReplay(r), "zephra-replay 2\n");
 }
 
 TEST(Replay, TheRecorderMergesEqualNeighboursAndKeepsOnlyTheGamesStates) {

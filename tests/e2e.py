@@ -9,7 +9,9 @@ decoded here with zlib, so only the standard library is needed.
 import json
 import os
 import random
+import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -133,12 +135,17 @@ TRACE_KEYS = ["frame", "state", "move", "ftimer", "fps", "score", "px", "py", "s
               "hai", "haicount", "player", "counts", "sounds"]
 
 
-def replay_text(*lines, seed=None):
-    head = ["zephra-replay 1"] + ([f"seed {seed}"] if seed is not None else [])
+def replay_text(*lines, seed=None, version=1):
+    head = [f"zephra-replay {version}"] + ([f"seed {seed}"] if seed is not None else [])
     return "\n".join(head + list(lines)) + "\n"
 
 
 REPLAY_STATES = ['up', 'down', 'left', 'right', 'button1', 'button2']
+
+
+def replay_ticks(text):
+    """The tick lines of a replay file, without its first and keyed lines."""
+    return [line for line in text.splitlines() if line[:1].isdigit()]
 
 
 def make_replay(path, seed, frames):
@@ -310,7 +317,7 @@ class CommandLine(GameRun):
 
     def test_malformed_replays_name_file_and_line(self):
         cases = [
-            ("bad header", "zephra-replay 2\n16\n", 1),
+            ("unknown version", "zephra-replay 3\n16\n", 1),
             ("count missing", "zephra-replay 1\n16*\n", 2),
             ("unknown state", "zephra-replay 1\n16 jump\n", 2),
             ("cut off mid-line", "zephra-replay 1\n16*3\n16 butt", 3),
@@ -346,7 +353,20 @@ class CommandLine(GameRun):
         self.write("other.replay", "mine")
         self.run_ok("--headless", "--replay", "a.replay", "--record", "other.replay")
         with open(self.path("other.replay"), encoding="utf-8") as f:
-            self.assertTrue(f.read().startswith("zephra-replay 1\nseed 3\n"))
+            self.assertTrue(f.read().startswith("zephra-replay 2\n"))
+
+    def test_a_replay_of_an_unknown_version_names_it_and_the_versions_read(self):
+        name = self.write("new.replay", "zephra-replay 7\nprogram zephra 9.0\n16\n")
+        self.assert_refused(["--replay", name], "new.replay:1: replay format version '7' is not one this "
+                                                "program reads (1, 2)", keep=[name])
+
+    def test_a_recording_cut_mid_line_plays_up_to_its_last_whole_line(self):
+        whole = self.play("zephra-replay 2\nseed 3\n16*2\n16*40 button1\n16*40 left button1\n")
+        name = self.write("cut.replay", "zephra-replay 2\nseed 3\n16*2\n16*40 button1\n16*4")
+        p = self.run_ok("--headless", "--replay", name, "--trace", "cut.jsonl")
+        self.assertEqual(p.stderr.decode(), "zephra: cut.replay: the recording was cut short; its last, "
+                                            "unfinished line is left out\n")
+        self.assertEqual(read_trace(self.path("cut.jsonl")), whole[:42])
 
     def test_outputs_that_cannot_be_written_are_refused_before_the_game(self):
         os.mkdir(self.path("folder"))
@@ -624,7 +644,8 @@ class Determinism(GameRun):
                     "--trace", "live.jsonl")
         with open(self.path("rec.replay"), encoding="utf-8") as f:
             recorded = f.read().splitlines()
-        self.assertEqual(recorded[:2], ["zephra-replay 1", "seed 5"])
+        version = self.run_ok("--version").stdout.decode().strip()
+        self.assertEqual(recorded[:3], ["zephra-replay 2", f"program {version}", "seed 5"])
         self.run_ok("--headless", "--replay", "rec.replay", "--trace", "again.jsonl")
         live = read_trace(self.path("live.jsonl"))
         self.assertEqual(len(live), 300)
@@ -922,7 +943,7 @@ class FaultTest(GameRun):
         # The recorded input: nothing while the other window has the focus.
         held, runs = None, []
         with open(self.path("rec.replay"), encoding="utf-8") as f:
-            for line in (l for l in f.read().splitlines() if l[:1].isdigit()):
+            for line in replay_ticks(f.read()):
                 states = " ".join(line.split()[1:])
                 if states != held:
                     runs.append(states)
@@ -1181,7 +1202,7 @@ class WindowKeys(GameRun):
             self.assertEqual(after["stage"]["time"], before["stage"]["time"] - 1)
         # No tick carries a pause of a second or more: nothing is caught up.
         with open(self.path("rec.replay"), encoding="utf-8") as f:
-            lags = [int(line.split()[0].split("*")[0]) for line in f.read().splitlines() if line[:1].isdigit()]
+            lags = [int(line.split()[0].split("*")[0]) for line in replay_ticks(f.read())]
         self.assertLess(max(lags), 1000)
         # The recording plays the same game, and the game's own last picture
         # carries no PAUSE.
@@ -1191,8 +1212,219 @@ class WindowKeys(GameRun):
         self.assertEqual(Png(self.path("again.png")).rows, last.rows)
 
 
+class KeptGames(GameRun):
+    """Every game played in the window is kept in the player's data folder,
+    written as it goes, with the best scores."""
+
+    start_x = RealWindow.start_x
+    x_tool = RealWindow.x_tool
+    need_x = FaultTest.need_x
+    open_game = FaultTest.open_game
+    wait_for_frames = FaultTest.wait_for_frames
+    hold_z = FaultTest.hold_z
+    quit_game = FaultTest.quit_game
+
+    def setUp(self):
+        super().setUp()
+        self.need_x()
+        self.data = tempfile.mkdtemp(prefix="zephra-e2e-data-")
+        self.addCleanup(shutil.rmtree, self.data, True)
+        self.kept = os.path.join(self.data, "zephra", "replays")
+
+    def env(self):
+        return dict(self.start_x(), XDG_DATA_HOME=self.data)
+
+    def kept_files(self):
+        return sorted(os.listdir(self.kept)) if os.path.isdir(self.kept) else []
+
+    def live_trace(self):
+        """The trace a live window wrote, up to its last whole line."""
+        with open(self.path("trace.jsonl"), "rb") as f:
+            text = f.read()
+        return [json.loads(line) for line in text[:text.rfind(b"\n") + 1].decode().splitlines()]
+
+    def replayed(self, path):
+        """The trace of a replay played headless, and its first frame."""
+        self.run_ok("--headless", "--replay", path, "--trace", "again.jsonl")
+        trace = read_trace(self.path("again.jsonl"))
+        return trace, (trace[0]["frame"] if trace else None)
+
+    @staticmethod
+    def silent(lines):  # the windowed runs are muted
+        return [dict(t, sounds=[]) for t in lines]
+
+    def test_a_killed_game_replays_to_the_live_trace_up_to_its_last_second(self):
+        env = self.env()
+        game, window = self.open_game(env, "--mute", "--record", "rec.replay")
+        # Some 80 frames on the title, then three seconds and more of play.
+        self.wait_for_frames(game, 80)
+        self.hold_z(env, game, window, 80 + 200)
+        os.kill(game.pid, signal.SIGKILL)
+        game.communicate()
+        live = self.live_trace()
+
+        # The game never ended: it stays under its first name, and is not
+        # among the best scores.
+        files = self.kept_files()
+        self.assertEqual(len(files), 1, files)
+        self.assertRegex(files[0], r"^\d{4}-\d\d-\d\d_\d{6}\.part\.replay$")
+        self.assertFalse(os.path.exists(os.path.join(self.data, "zephra", "scores.txt")))
+
+        # The kept game from its first frame, and --record from the program's
+        # start, each replay to the live frames but for the last second's at
+        # most: 1,000 ms of ticks make 63 frames of 16 ms at the very most.
+        for path, starts_at_play in ((os.path.join(self.kept, files[0]), True), (self.path("rec.replay"), False)):
+            with self.subTest(path=os.path.basename(path)):
+                trace, first = self.replayed(path)
+                self.assertEqual(live[first - 1]["state"] == 1 and live[first - 2]["state"] == 0, starts_at_play)
+                if not starts_at_play:
+                    self.assertEqual(first, 1)
+                self.assertEqual(self.silent(trace), self.silent(live[first - 1:first - 1 + len(trace)]))
+                lost = len(live) - (first - 1) - len(trace)
+                self.assertGreaterEqual(lost, 0)
+                self.assertLessEqual(lost, 64)
+                self.assertGreater(len(trace), 100)
+
+    def test_a_game_quit_is_kept_whole_with_its_score_and_the_title_alone_keeps_nothing(self):
+        env = self.env()
+        show = lambda *args: self.run_game(*args, env={"XDG_DATA_HOME": self.data})
+        # A run that never leaves the title is not worth a file.
+        game, window = self.open_game(env, "--mute")
+        self.wait_for_frames(game, 60)
+        self.quit_game(env, game, window)
+        self.assertEqual(self.kept_files(), [])
+        p = show("--replays")
+        self.assertEqual((p.returncode, p.stdout), (0, b""))
+        self.assertEqual(p.stderr.decode(), f"zephra: no replays kept yet in {self.kept}\n")
+        self.assertIn(b"No best scores yet", show("--scores").stdout)
+
+        game, window = self.open_game(env, "--mute")
+        self.wait_for_frames(game, 30)
+        self.hold_z(env, game, window, 30 + 150)
+        self.quit_game(env, game, window)
+        live = self.live_trace()
+        score = live[-1]["score"]
+        files = self.kept_files()
+        self.assertEqual(len(files), 1, files)
+        self.assertRegex(files[0], r"^\d{4}-\d\d-\d\d_\d{6}_%d\.replay$" % score)
+        path = os.path.join(self.kept, files[0])
+        with open(path, encoding="utf-8") as f:
+            head = f.read().splitlines()[:4]
+        version = self.run_ok("--version").stdout.decode().strip()
+        self.assertEqual(head[:2], ["zephra-replay 2", f"program {version}"])
+        self.assertRegex(head[2], r"^seed \d+$")
+        self.assertRegex(head[3], r"^start frames=\d+ random=\d+ ftimer=\d+ rate-ms=\d+ rate-ticks=\d+ fps=\d+$")
+        # Quit, the game is whole to its last frame, from its first.
+        trace, first = self.replayed(path)
+        self.assertEqual((live[first - 2]["state"], live[first - 1]["state"]), (0, 1))
+        self.assertEqual(self.silent(trace), self.silent(live[first - 1:]))
+
+        p = show("--scores")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        lines = p.stdout.decode().splitlines()
+        self.assertEqual(len(lines), 2, lines)
+        self.assertIn(os.path.join(self.data, "zephra", "scores.txt"), lines[0])
+        self.assertRegex(lines[1], r"^ 1\. +%d  \d{4}-\d\d-\d\d \d\d:\d\d +\d+:\d\d  %s$"
+                         % (score, re.escape(files[0])))
+        p = show("--replays")
+        self.assertEqual((p.returncode, p.stdout.decode(), p.stderr), (0, path + "\n", b""))
+
+
+class BestScoresFile(GameRun):
+    """The table of best scores read back whatever a crash left of it."""
+
+    TABLE = ("zephra-scores 1\n"
+             "900 3000 2026-12-01 20:00:00 2026-12-01_200000_900.replay\n"
+             "700 2000 2026-12-02 20:00:00 2026-12-02_200000_700.replay\n"
+             "500 1000 2026-12-03 20:00:00 2026-12-03_200000_500.replay\n")
+
+    def setUp(self):
+        super().setUp()
+        self.folder = os.path.join(self.dir, "data", "zephra")
+        os.makedirs(self.folder)
+        self.table = os.path.join(self.folder, "scores.txt")
+
+    def scores(self):
+        p = self.run_game("--scores", env={"XDG_DATA_HOME": os.path.join(self.dir, "data")})
+        self.assertEqual(p.returncode, 0, p.stderr)
+        return [line.split()[1] for line in p.stdout.decode().splitlines()[1:]], p.stderr.decode()
+
+    def test_a_table_cut_mid_write_is_set_aside_with_one_line_and_the_rest_is_kept(self):
+        cut = self.TABLE[:self.TABLE.index("500 1000") + 12]
+        with open(self.table, "w", encoding="utf-8") as f:
+            f.write(cut)
+        shown, said = self.scores()
+        self.assertEqual(shown, ["900", "700"])
+        aside = [n for n in os.listdir(self.folder) if n.startswith("scores.txt.damaged-")]
+        self.assertEqual(len(aside), 1)
+        self.assertEqual(said, f"zephra: {self.table}:4: the best scores were damaged (the last line is cut "
+                               f"short); set aside as {aside[0]}, 2 of its scores kept\n")
+        with open(os.path.join(self.folder, aside[0]), encoding="utf-8") as f:
+            self.assertEqual(f.read(), cut)
+        # The table is whole again.
+        self.assertEqual(self.scores(), (["900", "700"], ""))
+
+    def test_a_temporary_cut_mid_write_leaves_the_table_as_it_was(self):
+        # The game writes the table through a temporary and one rename: a
+        # crash in the write leaves the temporary cut and the table whole.
+        with open(self.table, "w", encoding="utf-8") as f:
+            f.write(self.TABLE)
+        with open(self.table + ".tmp", "w", encoding="utf-8") as f:
+            f.write(self.TABLE[:50])
+        self.assertEqual(self.scores(), (["900", "700", "500"], ""))
+
+
+class PacedReplay(GameRun):
+    """A replay watched in a window comes at the pace it was played."""
+
+    start_x = RealWindow.start_x
+    need_x = FaultTest.need_x
+
+    def test_a_replay_in_a_window_plays_at_its_recorded_pace(self):
+        self.need_x()
+        env = self.start_x()
+        # 4 s of game: frame 1 at 16 ms, then 251 frames 16 ms apart.
+        replay = self.write("paced.replay", replay_text("16*2", "16 button1", "16*249 left button1", seed=8))
+        game = subprocess.Popen([ZEPHRA, "--mute", "--replay", replay, "--trace", "window.jsonl"], cwd=self.dir,
+                                env=dict(os.environ, **env), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: game.poll() is None and (game.kill(), game.communicate()))
+        first_seen, ahead = None, []
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while game.poll() is None and time.monotonic() < deadline:
+            now = time.monotonic()
+            try:
+                with open(self.path("window.jsonl"), "rb") as f:
+                    frames = f.read().count(b"\n")
+            except FileNotFoundError:
+                frames = 0
+            if frames and first_seen is None:
+                first_seen = now
+            # Frames seen so far never run ahead of the recorded pace (a
+            # frame's worth of slack for when the first one was seen).
+            if first_seen is not None and frames > 2 + (now - first_seen) / 0.016:
+                ahead.append((round(now - first_seen, 3), frames))
+            time.sleep(0.01)
+        ended = time.monotonic()
+        _, err = game.communicate(timeout=RUN_TIMEOUT)
+        self.assertEqual(game.returncode, 0, err)
+        self.assertEqual(ahead, [])
+        # From frame 1 to the last: 251 ticks of 16 ms.
+        self.assertGreaterEqual(ended - first_seen, 251 * 0.016 - 0.02)
+        # The pace changes when the ticks come, not what they do.
+        self.run_ok("--headless", "--replay", replay, "--trace", "headless.jsonl")
+        silent = KeptGames.silent  # the window was muted
+        self.assertEqual(silent(read_trace(self.path("window.jsonl"))), silent(read_trace(self.path("headless.jsonl"))))
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit("usage: e2e.py PATH-TO-ZEPHRA [unittest arguments]")
     ZEPHRA = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
+    # Games played in a window are kept in the player's data folder: the
+    # tests keep theirs in one of their own, never in the user's.
+    data_home = tempfile.mkdtemp(prefix="zephra-e2e-data-home-")
+    os.environ["XDG_DATA_HOME"] = data_home
+    try:
+        unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
+    finally:
+        shutil.rmtree(data_home, True)

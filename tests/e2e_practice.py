@@ -62,7 +62,7 @@ class PracticePoints(GameRun):
                 # Every other point with the full volley instead of the one
                 # the point gives.
                 shots = 12 if number % 2 else shots
-                text = replay_text(f"practice {name} {shots}", *random_play(number, 500), seed=SEED)
+                text = replay_text(f"practice {name} {shots}", *random_play(number, 500), seed=SEED, version=2)
                 first = self.play(text, "--trace-sprites", "--record", "rec.replay")
                 with open(self.path("trace.jsonl"), "rb") as f:
                     first_bytes = f.read()
@@ -71,7 +71,9 @@ class PracticePoints(GameRun):
                     self.assertEqual(f.read(), first_bytes)
                 with open(self.path("rec.replay"), encoding="utf-8") as f:
                     recorded = f.read().splitlines()
-                self.assertEqual(recorded[:3], ["zephra-replay 1", f"seed {SEED}", f"practice {name} {shots}"])
+                self.assertEqual(recorded[0], "zephra-replay 2")
+                self.assertIn(f"seed {SEED}", recorded)
+                self.assertIn(f"practice {name} {shots}", recorded)
                 self.run_ok("--headless", "--replay", "rec.replay", "--trace", "again.jsonl", "--trace-sprites")
                 with open(self.path("again.jsonl"), "rb") as f:
                     self.assertEqual(f.read(), first_bytes)
@@ -90,9 +92,9 @@ class PracticePoints(GameRun):
     def test_from_the_start_with_one_shot_it_is_the_straight_game(self):
         play = random_play(77, 1500)
         straight = self.play(replay_text(*play, seed=SEED), "--trace-sprites")
-        practice = self.play(replay_text("practice start 1", *play, seed=SEED), "--trace-sprites")
+        practice = self.play(replay_text("practice start 1", *play, seed=SEED, version=2), "--trace-sprites")
         self.assertEqual(practice, straight)
-        practice = self.play(replay_text("practice 1 1", *play, seed=SEED), "--trace-sprites")
+        practice = self.play(replay_text("practice 1 1", *play, seed=SEED, version=2), "--trace-sprites")
         self.assertEqual(practice, straight)
 
     def test_the_command_line_starts_practice_games_and_records_them(self):
@@ -110,7 +112,7 @@ class PracticePoints(GameRun):
         self.assertEqual(Png(self.path("boss2.png")).width, 650)
 
     def test_the_second_boss_comes_in_the_practice(self):
-        text = replay_text("practice boss2 12", "16*3", "16 button1", "16*700 button1", seed=SEED)
+        text = replay_text("practice boss2 12", "16*3", "16 button1", "16*700 button1", seed=SEED, version=2)
         trace = self.play(text, "--screenshot", "boss2.png")
         self.assertTrue(any(t["counts"] and t["counts"].get("TEneB2") for t in trace))
         self.assertEqual(trace[-1]["state"], 1)
@@ -142,11 +144,11 @@ class PracticeRefused(GameRun):
 
     def test_bad_practice_lines_in_replays(self):
         cases = [
-            ("a volley no level fires", "zephra-replay 1\npractice boss1 5\n16\n", "bad.replay:2:"),
-            ("no volley", "zephra-replay 1\npractice boss1\n16\n", "bad.replay:2:"),
-            ("after a tick", "zephra-replay 1\n16\npractice boss1 2\n", "bad.replay:3:"),
-            ("twice", "zephra-replay 1\npractice boss1 2\npractice boss1 2\n", "bad.replay:3:"),
-            ("a point the stage lacks", "zephra-replay 1\nseed 4\npractice nowhere 2\n16\n",
+            ("a volley no level fires", "zephra-replay 2\npractice boss1 5\n16\n", "bad.replay:2:"),
+            ("no volley", "zephra-replay 2\npractice boss1\n16\n", "bad.replay:2:"),
+            ("after a tick", "zephra-replay 2\n16\npractice boss1 2\n", "bad.replay:3:"),
+            ("twice", "zephra-replay 2\npractice boss1 2\npractice boss1 2\n", "bad.replay:3:"),
+            ("a point the stage lacks", "zephra-replay 2\nseed 4\npractice nowhere 2\n16\n",
              "bad.replay: practice: the stage has no point 'nowhere'"),
         ]
         for what, text, needle in cases:

@@ -73,6 +73,9 @@ STALL_SECONDS = 60  # no frame for this long while the game should run is a stal
 # the sound's output fails.
 SDL_DISK_LINES = ("CRITICAL: You are using the SDL disk i/o audio driver!", "CRITICAL:  Writing to file")
 SOUND_LOST_LINE = "zephra: sound device lost"
+# The size limit that fails the sound's output fails the kept game's file as
+# well, once it grows past it: the game says so once and plays on.
+KEEPING_LOST_LINE = "zephra: no more games are kept in this run: "
 
 HOLD_KEYS = ("Left", "Right", "Up", "Down", "z", "x", "space", "Return")
 
@@ -207,7 +210,9 @@ class Game:
         self.audio = os.path.join(work, f"sound-{run}.raw")
         env = dict(sanitizer_env(), **{k: session.env[k] for k in ("DISPLAY",)})
         env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=self.audio, ZEPHRA_TEST_HOOKS=self.hooks,
-                   ZEPHRA_TEST_SPEED=str(speed))
+                   ZEPHRA_TEST_SPEED=str(speed),
+                   # the games it plays are kept beside its other files, not the user's
+                   XDG_DATA_HOME=os.path.join(work, f"data-{run}"))
         self.stderr_path = os.path.join(work, f"stderr-{run}.txt")
         self.err = open(self.stderr_path, "w+", encoding="utf-8", errors="replace")
 
@@ -228,6 +233,7 @@ class Game:
         self.window = None
         self.x_log = []  # the last X tools run, for the report of a fault
         self.minimised = self.fullscreen = self.paused = False
+        self.size_limited = False  # its files may not grow past a size
         self.pad = False
         self.held_keys = set()
         self.held_button = None
@@ -581,6 +587,7 @@ class Soak:
         self.tally.heard(bool(data.strip(b"\0")))
 
     def make_sound_unwritable(self, game):
+        game.size_limited = True
         size = os.path.getsize(game.audio)
         resource.prlimit(game.proc.pid, resource.RLIMIT_FSIZE, (size + 4096, resource.RLIM_INFINITY))
         # The game notices at its next sound: fire until it says so.
@@ -708,9 +715,13 @@ class Soak:
             raise SoakFailure(f"run {game.run}: sanitizer report:\n{text[-20000:]}")
         lines = [line for line in text.splitlines() if line.strip() and not line.startswith(SDL_DISK_LINES)]
         lost = [line for line in lines if line.startswith(SOUND_LOST_LINE)]
-        other = [line for line in lines if not line.startswith(SOUND_LOST_LINE)]
+        keeping = [line for line in lines if line.startswith(KEEPING_LOST_LINE) and line.endswith(": File too large")]
+        other = [line for line in lines if not line.startswith(SOUND_LOST_LINE) and line not in keeping]
         if len(lost) > 1:
             raise SoakFailure(f"run {game.run}: the lost sound was reported {len(lost)} times")
+        if keeping and not game.size_limited or len(keeping) > 1:
+            raise SoakFailure(f"run {game.run}: the kept game's file failed {len(keeping)} times "
+                              f"(its size {'was' if game.size_limited else 'was not'} limited)")
         if other:
             raise SoakFailure(f"run {game.run}: unexpected lines on stderr:\n" + "\n".join(other[:20]))
 
