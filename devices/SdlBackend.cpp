@@ -5,6 +5,7 @@
 #endif
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <SDL_mixer.h>
 #include <SDL_syswm.h>
 #include <SDL_ttf.h>
@@ -18,6 +19,10 @@
 #ifdef ZEPHRA_TEST_HOOKS
 #include "testhooks/TestHooks.h"
 #endif
+
+// The icon's PNG file, embedded at build time.
+extern const std::uint8_t WindowIconPng[];
+extern const std::size_t WindowIconPng_SIZE;
 
 namespace {
 
@@ -183,6 +188,16 @@ void QuietSoundLibraries() {
 #endif
 }
 
+// The game's icon on its window, where the window manager shows one: the
+// desktop icon's 64-pixel drawing, carried inside the program.
+void SetGameIcon(SDL_Window* window) {
+  SDL_RWops* rw = SDL_RWFromConstMem(WindowIconPng, static_cast<int>(WindowIconPng_SIZE));
+  if (SDL_Surface* icon = rw ? IMG_Load_RW(rw, 1) : nullptr) {
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+  }
+}
+
 // The largest whole scale up to wanted at which the picture fits the
 // screen's usable area; at least 1.
 int FittingScale(int wanted) {
@@ -277,6 +292,7 @@ void TSdlDisplay::OpenWindow(bool fill) {
   window = SDL_CreateWindow(caption.c_str(), x, y, w, h, flags);
   SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "0");
   if (!window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+  SetGameIcon(window);
   fullscreen = fill;
 }
 
