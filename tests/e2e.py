@@ -1162,6 +1162,37 @@ class WindowKeys(GameRun):
         self.quit_game(env, game, window)
         self.assertEqual({t["state"] for t in read_trace(self.path("trace.jsonl"))[1:]}, {0})
 
+    def test_a_replay_in_its_window_pauses_and_goes_fullscreen_and_plays_the_same_game(self):
+        # A replay runs as fast as it can draw: a long one, seen part way.
+        # (The game's folder is emptied as it starts.)
+        elsewhere = tempfile.mkdtemp(prefix="zephra-e2e-")
+        self.addCleanup(shutil.rmtree, elsewhere, True)
+        replay = os.path.join(elsewhere, "long.replay")
+        with open(replay, "w", encoding="utf-8") as f:
+            f.write(replay_text("16*2", "16*200000 button1", seed=21))
+        env = self.start_x()
+        game, window = self.open_game(env, "--mute", "--replay", replay)
+        self.wait_for_frames(game, 100)
+        for key in ("p", "F11", "p"):
+            # The release may find a window made anew for fullscreen gone.
+            subprocess.run(["xdotool", "key", "--window", window, key], env=dict(os.environ, **env),
+                           capture_output=True, timeout=RUN_TIMEOUT)
+            if key == "F11":
+                window, _ = self.wait_for_size(env, (1280, 1024))
+                continue
+            held = self.wait_until_still(game, 0.3)
+            for _ in range(20):  # a second
+                time.sleep(0.05)
+                self.assertEqual(self.wait_for_frames(game, 0), held, "the replay ran on while paused")
+            subprocess.run(["xdotool", "key", "--window", window, key], env=dict(os.environ, **env),
+                           capture_output=True, timeout=RUN_TIMEOUT)
+            self.wait_for_frames(game, held + 100)
+        self.quit_game(env, game, window)
+        shown = read_trace(self.path("trace.jsonl"))
+        self.run_ok("--headless", "--replay", replay, "--frames", str(len(shown)), "--trace", "again.jsonl")
+        silent = lambda lines: [dict(t, sounds=[]) for t in lines]  # the window was muted
+        self.assertEqual(silent(read_trace(self.path("again.jsonl"))), silent(shown))
+
     def test_pause_stops_the_game_and_the_recording_leaves_it_out(self):
         env = self.start_x()
         game, window = self.open_game(env, "--mute", "--record", "rec.replay", "--screenshot", "last.png")

@@ -161,6 +161,7 @@ TDXDraw::~TDXDraw() {
 
 void TDXDraw::Flip() {
   if (!Initialized) return;
+  ++flips;
   Present(surface);
   if (keepLastFlip) {
     if (!lastFlip) lastFlip = NewBackSurface();
