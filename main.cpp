@@ -1,8 +1,6 @@
 // Zephra: program entry. Started bare, it opens the game's window and
 // plays. The options (see --help) drive replays, traces and tests.
-#include <SDL.h>
-#include <SDL_image.h>
-
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -19,13 +17,13 @@
 #include "automation/ReplayWriter.h"
 #include "automation/ScoreTable.h"
 #include "automation/Trace.h"
-#include "devices/AutoFire.h"
+#include "devices/input/AutoFire.h"
 #include "devices/Backend.h"
 #include "devices/Clock.h"
 #include "devices/Platform.h"
 #include "devices/Random.h"
-#include "devices/SdlBackend.h"
 #include "devices/Settings.h"
+#include "shell/Controls.h"
 #include "shell/GameLoop.h"
 #include "shell/Practice.h"
 #include "shell/UnitForm.h"
@@ -37,12 +35,12 @@
 namespace {
 
 std::uint32_t ClockSeed() {
-  return static_cast<std::uint32_t>(std::time(nullptr)) ^ static_cast<std::uint32_t>(SDL_GetPerformanceCounter());
+  return static_cast<std::uint32_t>(std::time(nullptr)) ^
+         static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
 int ExportAll(const std::string& dir) {
-  StartSdlCore();
-  IMG_Init(IMG_INIT_PNG);
+  TLibraries libraries;
   TDXImageList list1, list2;
   TDXWaveList waves;
   LoadImageList1(list1);
@@ -57,7 +55,7 @@ TBackendOptions BackendOf(const TOptions& o, bool replaying, const TSettings& se
   b.Keys = settings;
   b.Headless = o.Headless;
   b.Mute = o.Mute;
-  b.Window = {o.Scale, o.Fullscreen, TForm1::FontName};
+  b.Window = {o.Scale, o.Fullscreen};
   b.AlwaysDraw = replaying;  // a replay draws even while minimised
   b.KeepLastFlip = !o.Screenshot.empty();
   b.LiveInput = !replaying;
@@ -128,8 +126,9 @@ int PrintPractice(std::uint32_t seed) {
 }
 
 // One run of the game: the devices, the input, trace and record around the
-// form, and the loop that drives it. It keeps its own copies of the options
-// and the replay, so that a browser can drive it after main has returned.
+// form, the controls around the game, and the loop that drives it. It keeps
+// its own copies of the options and the replay, so that a browser can drive
+// it after main has returned.
 class TSession {
  public:
   TSession(const TOptions& options, const TReplay* replayed, std::uint32_t seed,
@@ -138,35 +137,17 @@ class TSession {
         practice(practiced),
         replay(replayed ? std::optional<TReplay>(*replayed) : std::nullopt),
         devices(BackendOf(o, replay.has_value(), settings)),
-        autoFire(devices.LiveInput(), settings.AutoFire),
+        autoFire(devices.Input.get(), settings.AutoFire),
         input(replay ? static_cast<TInputSource*>(&replayInput) : &autoFire),
         traceFile(o.Trace),
         trace(traceFile.Get(), o.TraceSprites),
         recorder(o.Record.empty() ? nullptr : std::make_unique<TReplayWriter>(o.Record, RecordHead(seed), false)),
         form(TFormDevices{devices.Display.get(), &input, devices.Sound.get()}),
         clock(ClockOf(o, replay ? &*replay : nullptr, replayInput)),
-        loop(form, *clock, [this] {
-          Idle();
-          return devices.PumpEvents(keys);
-        }) {
+        controls(form, *clock, devices.Window(), *devices.Sound, TForm1::FontName),
+        loop(form, *clock, devices.Events.get(), &controls) {
     trace.FlushEachFrame = !o.Headless;  // whoever watches a live window's trace sees each frame as it ends
-    keys.KeyDown = [this](int key) { form.FormKeyDown(key); };
-    if (auto* live = dynamic_cast<TLiveClock*>(clock.get())) {
-      // Around the game, not in it: its clock stands still while paused, as
-      // while the window is made anew, so that it neither sees nor records
-      // that time.
-      keys.TogglePause = [this, live] {
-        const bool pause = !devices.Paused();
-        if (pause) live->Hold();
-        else live->Release();
-        devices.SetPaused(pause);
-      };
-      keys.ToggleFullscreen = [this, live] {
-        live->Hold();
-        devices.ToggleFullscreen();
-        live->Release();
-      };
-    }
+    loop.Idle = [this] { Idle(); };
     loop.Start(seed);
     if (replay && replay->Start) frame = ResumeRun(form, *replay->Start);
 #ifndef __EMSCRIPTEN__
@@ -198,10 +179,10 @@ class TSession {
   // or for a replay the ticks up to its next game frame, so that it is seen
   // at the game's pace. False once the game is over.
   bool BrowserFrame() {
-    if (!replay) return loop.Pass();
     const std::uint64_t before = frame;
-    while (frame == before)
+    do {
       if (!loop.Pass()) return false;
+    } while (replay && frame == before && !loop.Paused());
     return true;
   }
 
@@ -259,7 +240,7 @@ class TSession {
   TForm1 form;
   std::unique_ptr<TGameKeeper> keeper;
   std::unique_ptr<TClockSource> clock;
-  TWindowKeys keys;
+  TControls controls;
   TGameLoop loop;
   std::uint64_t frame = 0;
 };
@@ -307,8 +288,6 @@ void BrowserFrame(void* arg) {
   }
   emscripten_cancel_main_loop();
   delete session;
-  IMG_Quit();
-  SDL_Quit();
   emscripten_force_exit(status);
 }
 #endif
@@ -377,7 +356,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zephra: %s\n", e.what());
     status = 1;
   }
-  IMG_Quit();
-  SDL_Quit();
   return status;
 }

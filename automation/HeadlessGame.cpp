@@ -1,7 +1,9 @@
 #include "automation/HeadlessGame.h"
 
+#include "devices/video/HeadlessDisplay.h"
+
 THeadlessGame::THeadlessGame(const TMakeDisplay& makeDisplay)
-    : ownDisplay(makeDisplay ? makeDisplay(fonts) : std::make_unique<TDXDraw>(fonts)), display(*ownDisplay) {
+    : ownDisplay(makeDisplay ? makeDisplay(fonts) : std::make_unique<THeadlessDisplay>(fonts)), display(*ownDisplay) {
   sound.Initialized = true;
   form = std::make_unique<TForm1>(TFormDevices{&display, &input, &sound});
   PlayerX = PlayerY = 0;

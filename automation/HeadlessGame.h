@@ -11,7 +11,7 @@
 
 #include "automation/Replay.h"
 #include "devices/Display.h"
-#include "devices/Sound.h"
+#include "devices/sound/HeadlessSound.h"
 #include "shell/UnitForm.h"
 
 class THeadlessGame {
@@ -47,7 +47,7 @@ class THeadlessGame {
 
  public:
   TDXDraw& display;
-  TDXSound sound;
+  THeadlessSound sound{true};
   TReplayInput input;
   std::unique_ptr<TForm1> form;
   std::uint64_t now = 0;  // the simulated clock that Tick advances

@@ -5,7 +5,7 @@
 
 namespace {
 
-class TSystemWallClock : public TWallClock {
+class TSystemWallClock : public TWallTime {
  public:
   TTime Now() override { return std::chrono::steady_clock::now(); }
   void SleepUntil(TTime t) override { std::this_thread::sleep_until(t); }
@@ -13,12 +13,12 @@ class TSystemWallClock : public TWallClock {
 
 }  // namespace
 
-TWallClock& SystemWallClock() {
+TWallTime& SystemWallTime() {
   static TSystemWallClock clock;
   return clock;
 }
 
-TPacedClock::TPacedClock(std::unique_ptr<TClockSource> inner, TWallClock& wall) : inner(std::move(inner)), wall(wall) {}
+TPacedClock::TPacedClock(std::unique_ptr<TClockSource> inner, TWallTime& wall) : inner(std::move(inner)), wall(wall) {}
 
 std::uint64_t TPacedClock::Start() {
   last = inner->Start();
@@ -27,12 +27,12 @@ std::uint64_t TPacedClock::Start() {
   return last;
 }
 
-void TPacedClock::Anchor(TWallClock::TTime t, std::uint64_t positionUs) {
+void TPacedClock::Anchor(TWallTime::TTime t, std::uint64_t positionUs) {
   anchorWall = t;
   anchorUs = positionUs;
 }
 
-std::uint64_t TPacedClock::Position(TWallClock::TTime t) const {
+std::uint64_t TPacedClock::Position(TWallTime::TTime t) const {
   if (held) return heldUs;
   const auto& s = ReplaySpeeds[speed];
   const auto gone = std::max<std::int64_t>(0, std::chrono::duration_cast<TMicros>(t - anchorWall).count());
@@ -43,7 +43,7 @@ std::uint64_t TPacedClock::Position(TWallClock::TTime t) const {
   return std::max(at, last * 1000);
 }
 
-TWallClock::TTime TPacedClock::DueAt(std::uint64_t reading) const {
+TWallTime::TTime TPacedClock::DueAt(std::uint64_t reading) const {
   const auto& s = ReplaySpeeds[speed];
   const std::uint64_t us = reading * 1000;
   if (us <= anchorUs) return anchorWall;
@@ -63,7 +63,7 @@ std::optional<std::uint64_t> TPacedClock::Next(std::uint64_t due) {
     const auto at = DueAt(*pending);
     auto t = wall.Now();
     if (t < at) {
-      wall.SleepUntil(std::min(at, t + std::chrono::duration_cast<TWallClock::TTime::duration>(MaxWait)));
+      wall.SleepUntil(std::min(at, t + std::chrono::duration_cast<TWallTime::TTime::duration>(MaxWait)));
       t = wall.Now();
       if (t < at) return last;
     }

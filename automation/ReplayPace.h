@@ -15,14 +15,14 @@
 #include "devices/Clock.h"
 
 // The wall clock the pace waits on; tests give one of their own.
-class TWallClock {
+class TWallTime {
  public:
   using TTime = std::chrono::steady_clock::time_point;
-  virtual ~TWallClock() = default;
+  virtual ~TWallTime() = default;
   virtual TTime Now() = 0;
   virtual void SleepUntil(TTime t) = 0;
 };
-TWallClock& SystemWallClock();
+TWallTime& SystemWallTime();
 
 // A speed as a fraction of the recorded pace.
 struct TReplaySpeed {
@@ -41,7 +41,7 @@ class TPacedClock : public TClockSource {
   // hurrying to catch up.
   static constexpr auto MaxLate = std::chrono::milliseconds(100);
 
-  explicit TPacedClock(std::unique_ptr<TClockSource> inner, TWallClock& wall = SystemWallClock());
+  explicit TPacedClock(std::unique_ptr<TClockSource> inner, TWallTime& wall = SystemWallTime());
 
   std::uint64_t Start() override;
   // The next recorded reading once it is due; until then (and while held)
@@ -49,8 +49,10 @@ class TPacedClock : public TClockSource {
   std::optional<std::uint64_t> Next(std::uint64_t due) override;
 
   // Holding stops the replay where it stands; letting go goes on from there.
-  void Hold();
-  void Release();
+  // Holds nest, as the clock's do: a window made anew while paused lets go
+  // of its own hold only.
+  void Hold() override;
+  void Release() override;
   bool Held() const { return held; }
   // One of ReplaySpeeds, by index; Faster and Slower go one along and stop
   // at either end.
@@ -68,18 +70,19 @@ class TPacedClock : public TClockSource {
  private:
   using TMicros = std::chrono::microseconds;
   // Where the replay stands at wall time t, in microseconds of its clock.
-  std::uint64_t Position(TWallClock::TTime t) const;
-  TWallClock::TTime DueAt(std::uint64_t reading) const;
-  void Anchor(TWallClock::TTime t, std::uint64_t positionUs);
+  std::uint64_t Position(TWallTime::TTime t) const;
+  TWallTime::TTime DueAt(std::uint64_t reading) const;
+  void Anchor(TWallTime::TTime t, std::uint64_t positionUs);
 
   std::unique_ptr<TClockSource> inner;
-  TWallClock& wall;
+  TWallTime& wall;
   std::optional<std::uint64_t> pending;  // the next recorded reading, fetched
   std::uint64_t last = 0;
-  TWallClock::TTime anchorWall;
+  TWallTime::TTime anchorWall;
   std::uint64_t anchorUs = 0;  // the replay's position at anchorWall
   std::uint64_t heldUs = 0;    // and where it was held
   std::size_t speed = NormalSpeed;
   bool held = false;
+  int holds = 0;
   bool stepping = false;
 };

@@ -1,14 +1,19 @@
-// Picks the backend: the SDL one (a window, SDL_mixer, keyboard and
-// joysticks) or the headless one (a memory surface, a sound recorder that
-// counts as open, no input devices), and makes its devices.
+// Picks the devices: SDL's (a window, SDL_mixer, the keyboard and
+// joysticks, the window's events) or their headless twins (the back surface
+// in memory, a sound device that plays nothing, no input, no events), and
+// makes them. Each lives in a room of its own: devices/video, devices/sound,
+// devices/input, devices/events (and devices/xprobe, what the X server
+// offers); only those rooms include SDL.
 #pragma once
 
 #include <memory>
 
 #include "devices/Display.h"
+#include "devices/Events.h"
 #include "devices/Input.h"
-#include "devices/SdlBackend.h"
+#include "devices/Settings.h"
 #include "devices/Sound.h"
+#include "devices/Window.h"
 
 struct TBackendOptions {
   bool Headless = false;
@@ -32,33 +37,31 @@ class TDevices {
   TDevices& operator=(const TDevices&) = delete;
 
  private:
-  // SDL is up before anything else is made.
+  // SDL is up before anything else is made, and down after all is gone.
   struct TStarted {
     explicit TStarted(bool headless);
+    ~TStarted();
   } started;
 
  public:
   TFontLibrary Fonts;
+  // The game's display, and the same device as the window around it.
   std::unique_ptr<TDXDraw> Display;
+  TWindow& Window() const { return *window; }
   std::unique_ptr<TDXSound> Sound;
-  // The keyboard and joysticks; nil headless or when not read.
-  TInputSource* LiveInput() const { return liveInput.get(); }
-
-  // Handles the window's pending events, once a game frame (16 ms) or
-  // sooner when some wait. False once the window closes; always true
-  // headless.
-  bool PumpEvents(const TWindowKeys& keys);
-
-  // Pause, around the game: the window keeps the last picture with PAUSE
-  // over it and the sounds stop where they are, until it is let go.
-  bool Paused() const;
-  void SetPaused(bool on);
-  // Fullscreen and back to the window; nothing headless.
-  void ToggleFullscreen();
+  // The keyboard and joysticks; nothing headless or when not read.
+  std::unique_ptr<TInputSource> Input;
+  std::unique_ptr<TEventSource> Events;
 
  private:
-  TSdlDisplay* window = nullptr;
-  TSdlSound* sdlSound = nullptr;
-  std::uint64_t lastPump = 0;
-  std::unique_ptr<TSdlInput> liveInput;
+  TWindow* window = nullptr;
+};
+
+// SDL for a run that opens no devices (exporting the assets); stopped when
+// it goes.
+struct TLibraries {
+  TLibraries();
+  ~TLibraries();
+  TLibraries(const TLibraries&) = delete;
+  TLibraries& operator=(const TLibraries&) = delete;
 };

@@ -15,6 +15,12 @@ class TClockSource {
   // The next reading to hand the timer, whose next tick is due at due;
   // nothing once the source has run out.
   virtual std::optional<std::uint64_t> Next(std::uint64_t due) = 0;
+  // Holds the clock still, as while the game is paused or its window is
+  // made anew; once let go it goes on from where it stood, so that the game
+  // sees no time pass. Holds nest. A clock that moves only when asked (a
+  // simulated one, a replay's) has nothing to hold.
+  virtual void Hold() {}
+  virtual void Release() {}
 };
 
 // Ticks of a fixed length, from 0: one game frame each at 16 ms.
@@ -29,41 +35,40 @@ class TSimulatedClock : public TClockSource {
   std::uint64_t now = 0;
 };
 
-// The wall clock in whole milliseconds from its start. Waiting for a due
-// tick sleeps until it is due, as precisely as the system sleeps, rather
-// than spinning a core. It can be held: while held it stands still, and
-// once let go it goes on from where it stood, so that the game sees no time
-// pass while it is paused or while its window is made anew.
-class TLiveClock : public TClockSource {
+// The wall clock in whole milliseconds from its start, less the time it
+// was held.
+class TWallClock : public TClockSource {
  public:
-  std::uint64_t Start() override;
-  std::optional<std::uint64_t> Next(std::uint64_t due) override;
-
-  // Holds nest: the clock goes on when the last hold is let go.
-  void Hold();
-  void Release();
+  void Hold() override;
+  void Release() override;
   bool Held() const { return holds > 0; }
 
- private:
+ protected:
   using Steady = std::chrono::steady_clock;
   std::uint64_t Now() const;
+  // When the clock reads ms (not held).
+  Steady::time_point When(std::uint64_t ms) const;
 
+ private:
   Steady::time_point start = Steady::now();
   Steady::duration heldFor{};  // all the time it stood still
   Steady::time_point heldSince;
   int holds = 0;
 };
 
+// The wall clock as a program with a loop of its own reads it. Waiting for
+// a due tick sleeps until it is due, as precisely as the system sleeps,
+// rather than spinning a core.
+class TLiveClock : public TWallClock {
+ public:
+  std::uint64_t Start() override { return Now(); }
+  std::optional<std::uint64_t> Next(std::uint64_t due) override;
+};
+
 // The wall clock as it stands, never waited on: a browser reads it once an
 // animation frame, and the frame timer's lag carries the time between.
-class TFrameClock : public TClockSource {
+class TFrameClock : public TWallClock {
  public:
-  std::uint64_t Start() override { return Next(0).value(); }
-  std::optional<std::uint64_t> Next(std::uint64_t) override {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-  }
-
- private:
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::uint64_t Start() override { return Now(); }
+  std::optional<std::uint64_t> Next(std::uint64_t) override { return Now(); }
 };

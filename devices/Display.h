@@ -114,7 +114,9 @@ class TDirectDrawSurface {
 };
 
 // The display component. The back surface is the same for every backend;
-// what Flip does with it and whether it can be drawn on is the backend's.
+// what Flip does with it and whether it can be drawn on is the backend's:
+// a window (devices/video/SdlWindow.h) or memory alone
+// (devices/video/HeadlessDisplay.h).
 class TDXDraw {
  public:
   explicit TDXDraw(TFontLibrary& fonts);
@@ -133,12 +135,16 @@ class TDXDraw {
   void KeepLastFlip(bool keep) { keepLastFlip = keep; }
   // Writes the last flipped picture as a PNG; false when nothing was flipped.
   bool SaveLastFlip(const std::string& path, std::string& error) const;
+  // Pictures flipped so far.
+  std::uint64_t Flips() const { return flips; }
 
  protected:
-  virtual void Present(const TDirectDrawSurface&) {}
+  // Hands the picture to the screen.
+  virtual void Present(const TDirectDrawSurface& back) = 0;
 
  private:
   TDirectDrawSurface surface;
+  std::uint64_t flips = 0;
   bool keepLastFlip = false;
   SDL_Surface* lastFlip = nullptr;
 };

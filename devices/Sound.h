@@ -26,6 +26,8 @@ class TWave {
   std::vector<std::uint8_t> Samples;  // 8-bit unsigned, mono
 };
 
+// The sound device: SDL_mixer's (devices/sound/SdlSound.h) or the headless
+// one, which plays nothing (devices/sound/HeadlessSound.h).
 class TDXSound {
  public:
   virtual ~TDXSound() = default;
@@ -38,9 +40,13 @@ class TDXSound {
   // Names of the sounds started since the last call.
   std::vector<std::string> TakeStarted() { return std::exchange(started, {}); }
 
+  // Every voice stops where it is, and goes on from there: the program
+  // around the game pauses, not the game.
+  virtual void SetPaused(bool on) = 0;
+
  protected:
-  // Starts one voice of the wave; the recorder plays nothing.
-  virtual void StartVoice(TWave&) {}
+  // Starts one voice of the wave.
+  virtual void StartVoice(TWave& wave) = 0;
 
  private:
   std::vector<std::string> started;

@@ -1,13 +1,16 @@
 // Replay files from arbitrary bytes: a file either reads as a replay or is
-// refused with one line that names the file, and whatever reads writes back
-// to the same replay.
+// refused with one line that names the file, whatever reads writes back to
+// the same replay, and the game plays it (its first few hundred ticks)
+// without a fault the sanitizers can see.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "automation/HeadlessGame.h"
 #include "automation/Replay.h"
+#include "shell/GameLoop.h"
 
 namespace {
 
@@ -42,6 +45,28 @@ bool SameReplay(const TReplay& a, const TReplay& b) {
   return a.Program == b.Program && a.Seed == b.Seed && a.Start == b.Start && a.Runs == b.Runs;
 }
 
+// Ticks of each replay played: enough for the title, a game's start and
+// every kind of lag, few enough to keep the fuzzer quick.
+constexpr int PlayedTicks = 300;
+
+// Plays the replay as the program would, on the headless devices. The
+// scene, costly to load, is kept from input to input; what a run leaves in
+// it is cleared first, so that every input plays as in a fresh program.
+void Play(const TReplay& replay) {
+  static THeadlessGame scene;
+  TForm1& form = *scene.form;
+  form.FormDestroy();
+  form.FTimer = 0;
+  form.DXTimer1.SetEnabled(false, 0);
+  form.DXTimer1.FrameRate = 0;
+  TReplayClock clock(replay, scene.input);
+  TGameLoop loop(form, clock);
+  loop.Start(replay.Seed.value_or(0));
+  for (int tick = 0; tick < PlayedTicks && loop.Pass(); ++tick) {
+  }
+  scene.sound.TakeStarted();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,5 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!SameReplay(replay, again)) Fail("a written replay reads back as another replay", written);
   if (FormatReplay(again) != written) Fail("writing a replay twice gives two texts", written);
+  Play(replay);
   return 0;
 }

@@ -1,25 +1,37 @@
 // The application's loop: pass after pass, it handles the window's events,
-// reads the clock and lets the form's timer tick. A caller that owns its own
-// frame callback (a browser's) runs one pass per call instead of Run.
+// reads the clock and lets the form's timer tick, unless the controls
+// around the game hold it paused. A caller that owns its own frame callback
+// (a browser's) runs one pass per call instead of Run.
 #pragma once
 
 #include <functional>
 
 #include "devices/Clock.h"
+#include "devices/Events.h"
+#include "shell/Controls.h"
 #include "shell/UnitForm.h"
 
 class TGameLoop {
  public:
-  // handleEvents answers false once the window has closed.
-  TGameLoop(TForm1& form, TClockSource& clock, std::function<bool()> handleEvents = {})
-      : form(form), clock(clock), handleEvents(std::move(handleEvents)) {}
+  // Without events (a headless run) nothing is pumped; without controls
+  // nothing pauses.
+  TGameLoop(TForm1& form, TClockSource& clock, TEventSource* events = nullptr, TControls* controls = nullptr)
+      : form(form), clock(clock), events(events), controls(controls) {}
 
   // Creates the form at the clock's first reading.
   void Start(std::uint32_t seed) { form.FormCreate(seed, clock.Start()); }
   // One pass; false once the game is over: stopped, Escape, the window
   // closed or the clock run out.
   bool Pass() {
-    if (stopped || form.Terminated || (handleEvents && !handleEvents())) return false;
+    if (stopped || form.Terminated) return false;
+    if (Idle) Idle();
+    if (events && !events->Pump(controls ? static_cast<TWindowKeys&>(*controls) : ignored)) return false;
+    if (form.Terminated) return false;  // Escape, just pressed
+    if (controls && controls->Paused()) {
+      // Only the window's keys are waited for.
+      if (events) events->Wait(10);
+      return true;
+    }
     const auto now = clock.Next(form.DXTimer1.NextDue());
     if (!now) return false;
     form.DXTimer1.Idle(*now);
@@ -31,10 +43,20 @@ class TGameLoop {
   }
   // Ends the loop before its next pass.
   void Stop() { stopped = true; }
+  // Runs at the start of every pass, paused or not: what waits to be
+  // written while no tick comes.
+  std::function<void()> Idle;
+  bool Paused() const { return controls && controls->Paused(); }
 
  private:
+  struct TIgnored final : TWindowKeys {
+    void Pressed(TWindowKey) override {}
+  };
+
   TForm1& form;
   TClockSource& clock;
-  std::function<bool()> handleEvents;
+  TEventSource* events;
+  TControls* controls;
+  TIgnored ignored;
   bool stopped = false;
 };

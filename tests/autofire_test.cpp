@@ -7,7 +7,7 @@
 
 #include "automation/HeadlessGame.h"
 #include "automation/Replay.h"
-#include "devices/AutoFire.h"
+#include "devices/input/AutoFire.h"
 #include "devices/Random.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "devices/Random.h"
 #include "devices/Sound.h"
 #include "devices/Timer.h"
+#include "devices/video/HeadlessDisplay.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ class CanvasTest : public ::testing::Test {
  protected:
   static constexpr TColor Sentinel = RGBColor(0x21, 0x43, 0x65);
   TFontLibrary fonts;
-  TDXDraw display{fonts};
+  THeadlessDisplay display{fonts};
   TDirectDrawSurface& surface = display.Surface();
   TCanvas& canvas = surface.Canvas();
 
@@ -319,6 +320,7 @@ TEST_F(CanvasTest, ChangedTextIsWrittenAnew) {
 class CountingSound : public TDXSound {
  public:
   int voices = 0;
+  void SetPaused(bool) override {}
 
  protected:
   void StartVoice(TWave&) override { ++voices; }

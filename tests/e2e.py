@@ -792,6 +792,46 @@ class RealWindow(GameRun):
                         game.kill()
                         game.communicate()
 
+    def test_the_window_carries_the_games_icon(self):
+        # The desktop icon's 64-pixel drawing, as the window manager reads
+        # it: width, height, then each pixel as ARGB. A window made anew for
+        # fullscreen (no manager here) carries it too.
+        if not shutil.which("xprop"):
+            self.fail("xprop is not installed (Debian package x11-utils)")
+        icon = Png(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging", "icons", "64x64",
+                                "zephra.png"))
+        want = [icon.width, icon.height]
+        for y in range(icon.height):
+            row = icon.rows[y]
+            for x in range(icon.width):
+                r, g, b, a = row[4 * x:4 * x + 4] if icon.bpp == 4 else (*row[3 * x:3 * x + 3], 255)
+                want.append(a << 24 | r << 16 | g << 8 | b)
+        env = self.start_x()
+        game = subprocess.Popen([ZEPHRA, "--mute"], cwd=self.dir, env=dict(os.environ, **env),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: game.poll() is None and (game.kill(), game.communicate()))
+        window = self.x_tool(env, "xdotool", "search", "--sync", "--name", "^Zephra$").split()[0]
+        for when in ("opened", "made anew for fullscreen"):
+            with self.subTest(when=when):
+                said = self.x_tool(env, "xprop", "-id", window, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
+                self.assertIn("=", said, said)
+                got = [int(v) for v in said.split("=", 1)[1].replace(",", " ").split()]
+                self.assertEqual(got[:2], [64, 64])
+                self.assertEqual(got, want)
+            if when == "opened":
+                # The release may find the window gone already.
+                subprocess.run(["xdotool", "key", "--window", window, "F11"], env=dict(os.environ, **env),
+                               capture_output=True, timeout=RUN_TIMEOUT)
+                for _ in range(RUN_TIMEOUT * 20):
+                    found = subprocess.run(["xdotool", "search", "--name", "^Zephra$"], env=dict(os.environ, **env),
+                                           capture_output=True, text=True, timeout=RUN_TIMEOUT).stdout.split()
+                    if found and found != [window]:
+                        window = found[0]
+                        break
+                    time.sleep(0.05)
+        game.kill()
+        game.communicate()
+
     def test_missing_font_opens_no_window(self):
         env = self.start_x()
         self.write("empty-fonts.conf", '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n')
@@ -1163,6 +1203,37 @@ class WindowKeys(GameRun):
                 self.assert_whole_title_at(env, title, placed[0], placed[1], 1, full=False)
         self.quit_game(env, game, window)
         self.assertEqual({t["state"] for t in read_trace(self.path("trace.jsonl"))[1:]}, {0})
+
+    def test_a_replay_in_its_window_pauses_and_goes_fullscreen_and_plays_the_same_game(self):
+        # A replay runs as fast as it can draw: a long one, seen part way.
+        # (The game's folder is emptied as it starts.)
+        elsewhere = tempfile.mkdtemp(prefix="zephra-e2e-")
+        self.addCleanup(shutil.rmtree, elsewhere, True)
+        replay = os.path.join(elsewhere, "long.replay")
+        with open(replay, "w", encoding="utf-8") as f:
+            f.write(replay_text("16*2", "16*200000 button1", seed=21))
+        env = self.start_x()
+        game, window = self.open_game(env, "--mute", "--replay", replay)
+        self.wait_for_frames(game, 100)
+        for key in ("p", "F11", "p"):
+            # The release may find a window made anew for fullscreen gone.
+            subprocess.run(["xdotool", "key", "--window", window, key], env=dict(os.environ, **env),
+                           capture_output=True, timeout=RUN_TIMEOUT)
+            if key == "F11":
+                window, _ = self.wait_for_size(env, (1280, 1024))
+                continue
+            held = self.wait_until_still(game, 0.3)
+            for _ in range(20):  # a second
+                time.sleep(0.05)
+                self.assertEqual(self.wait_for_frames(game, 0), held, "the replay ran on while paused")
+            subprocess.run(["xdotool", "key", "--window", window, key], env=dict(os.environ, **env),
+                           capture_output=True, timeout=RUN_TIMEOUT)
+            self.wait_for_frames(game, held + 100)
+        self.quit_game(env, game, window)
+        shown = read_trace(self.path("trace.jsonl"))
+        self.run_ok("--headless", "--replay", replay, "--frames", str(len(shown)), "--trace", "again.jsonl")
+        silent = lambda lines: [dict(t, sounds=[]) for t in lines]  # the window was muted
+        self.assertEqual(silent(read_trace(self.path("again.jsonl"))), silent(shown))
 
     def test_pause_stops_the_game_and_the_recording_leaves_it_out(self):
         env = self.start_x()

@@ -11,8 +11,10 @@
 #include "assets/Assets.h"
 #include "automation/HeadlessGame.h"
 #include "devices/Display.h"
-#include "devices/SdlBackend.h"
 #include "devices/Sound.h"
+#include "devices/events/SdlEvents.h"
+#include "devices/sound/SdlSound.h"
+#include "devices/video/SdlWindow.h"
 #include "shell/UnitForm.h"
 
 namespace {
@@ -21,9 +23,9 @@ class HiddenWindowTest : public ::testing::Test {
  protected:
   HiddenWindowTest() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    StartSdlVideo();
+    StartSdl(true);
     game = std::make_unique<THeadlessGame>([this](TFontLibrary& fonts) {
-      auto d = std::make_unique<TSdlDisplay>(fonts, TForm1::Caption, TWindowOptions{});
+      auto d = std::make_unique<TSdlWindow>(fonts, TForm1::Caption, TWindowOptions{});
       display = d.get();
       return d;
     });
@@ -50,7 +52,7 @@ class HiddenWindowTest : public ::testing::Test {
   }
 
   std::unique_ptr<THeadlessGame> game;
-  TSdlDisplay* display = nullptr;
+  TSdlWindow* display = nullptr;
   TForm1* form = nullptr;
   int frames = 0;
 };

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "devices/Display.h"
-#include "devices/SdlBackend.h"
+#include "devices/events/SdlEvents.h"
+#include "devices/input/SdlInput.h"
+#include "devices/video/SdlWindow.h"
 
 namespace {
 
@@ -33,23 +35,25 @@ class GamepadTest : public ::testing::Test {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no X display (run under xvfb-run)";
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    StartSdlVideo();
-    window = std::make_unique<TSdlDisplay>(fonts, "Zephra", TWindowOptions{});
+    StartSdl(true);
+    window = std::make_unique<TSdlWindow>(fonts, "Zephra", TWindowOptions{});
     input = std::make_unique<TSdlInput>(*window);
+    events = std::make_unique<TSdlEvents>(*window, input.get());
     Focus(window->Window());
   }
   void TearDown() override {
     for (SDL_Joystick* j : handles) SDL_JoystickClose(j);
     for (int i = SDL_NumJoysticks() - 1; i >= 0; --i)
       if (SDL_JoystickIsVirtual(i)) SDL_JoystickDetachVirtual(i);
+    events.reset();
     input.reset();
     if (other) SDL_DestroyWindow(other);
     window.reset();
-    SDL_Quit();
+    StopSdl();
   }
 
   // Handles what the window has been sent, as the live loop does.
-  void Pump() { PumpSdlEvents(*window, input.get(), {}); }
+  void Pump() { events->HandlePending(ignored); }
 
   // Gives w the keyboard focus and waits until the game's window knows
   // whether it has it.
@@ -94,8 +98,12 @@ class GamepadTest : public ::testing::Test {
   }
 
   TFontLibrary fonts;
-  std::unique_ptr<TSdlDisplay> window;
+  struct TIgnored final : TWindowKeys {
+    void Pressed(TWindowKey) override {}
+  } ignored;
+  std::unique_ptr<TSdlWindow> window;
   std::unique_ptr<TSdlInput> input;
+  std::unique_ptr<TSdlEvents> events;
   std::vector<SDL_Joystick*> handles;
   SDL_Window* other = nullptr;
 };
@@ -180,7 +188,9 @@ TEST_F(GamepadTest, ButtonsAsTheSettingsGiveThem) {
   std::vector<std::string> told;
   const TSettings settings = ParseSettings("fire = Z, Button3\nup = Button1\nrepair = X\n", "test", told);
   ASSERT_TRUE(told.empty());
+  events.reset();
   input = std::make_unique<TSdlInput>(*window, settings);
+  events = std::make_unique<TSdlEvents>(*window, input.get());
   struct Case {
     int button;
     TDXInputStates want;
@@ -222,9 +232,11 @@ using KeyboardTest = GamepadTest;
 
 TEST_F(KeyboardTest, EnterOfAltEnterNeverRepairsUntilItIsLetGo) {
   auto* held = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
-  int toggles = 0;
-  TWindowKeys keys;
-  keys.ToggleFullscreen = [&toggles] { ++toggles; };
+  struct TCounted final : TWindowKeys {
+    int toggles = 0;
+    void Pressed(TWindowKey key) override { toggles += key == TWindowKey::Fullscreen; }
+  } keys;
+  int& toggles = keys.toggles;
   auto send = [&](SDL_Scancode code, bool down, Uint16 mod) {
     held[code] = down ? 1 : 0;
     SDL_Event e;
@@ -236,7 +248,7 @@ TEST_F(KeyboardTest, EnterOfAltEnterNeverRepairsUntilItIsLetGo) {
     e.key.keysym.sym = SDL_GetKeyFromScancode(code);
     e.key.keysym.mod = mod;
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    PumpSdlEvents(*window, input.get(), keys);
+    events->HandlePending(keys);
   };
   const TDXInputStates repair = States({isButton2});
   for (SDL_Scancode enter : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER})

@@ -19,8 +19,8 @@
 #include <unistd.h>
 
 #include "assets/Assets.h"
-#include "devices/Limiter.h"
-#include "devices/SdlBackend.h"
+#include "devices/sound/Limiter.h"
+#include "devices/sound/SdlSound.h"
 #include "devices/Sound.h"
 #include "tests/ScopedEnv.h"
 

@@ -24,6 +24,8 @@
 #include "automation/ReplayWriter.h"
 #include "automation/ScoreTable.h"
 #include "automation/Trace.h"
+#include "devices/sound/HeadlessSound.h"
+#include "devices/video/HeadlessDisplay.h"
 #include "devices/Display.h"
 #include "devices/Sound.h"
 
@@ -107,10 +109,9 @@ TReplay RandomPlay(std::uint32_t seed, std::uint64_t frames) {
 
 // The headless devices a run is made on.
 struct Devices {
-  Devices() { sound.Initialized = true; }
   TFontLibrary fonts;
-  TDXDraw display{fonts};
-  TDXSound sound;
+  THeadlessDisplay display{fonts};
+  THeadlessSound sound{true};
 };
 
 // Plays a position to its end a frame at a time, drawing every frame, as
@@ -616,7 +617,7 @@ TEST(KeptGames, AFolderThatCannotBeMadeCostsOneLineAndTheGamePlaysOn) {
 // The pace a replay is watched at
 
 // A wall clock that only moves when slept on, or when the test moves it.
-class FakeWall : public TWallClock {
+class FakeWall : public TWallTime {
  public:
   TTime Now() override { return t; }
   void SleepUntil(TTime until) override { t = std::max(t, until); }
@@ -799,8 +800,7 @@ TEST(ReplaySeek, GoingBackLandsOnTheSameFrameAndPictureAsAStraightRun) {
   // Back and forth between them, from a position that has gone further.
   TFontLibrary fonts;
   CountingDraw display(fonts);
-  TDXSound sound;
-  sound.Initialized = true;
+  THeadlessSound sound(true);
   std::unique_ptr<TReplayPosition> at;
   const std::uint64_t order[] = {4321, 777, 2500, 1, 2, 4321, 2};
   for (std::uint64_t frame : order) {

@@ -13,6 +13,7 @@ Wine runs in its own prefix outside the clone (ZEPHRA_WINEPREFIX, default
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -32,6 +33,42 @@ def pixels(path):
     png = Png(path)
     return png.width, png.height, b''.join(
         bytes(b for i, b in enumerate(row) if i % png.bpp < 3) for row in png.rows)
+
+
+def pe_resources(path):
+    """The resources of a Windows program: {type: {name: [data, ...]}}."""
+    with open(path, 'rb') as f:
+        pe = f.read()
+    at = struct.unpack_from('<I', pe, 0x3C)[0]
+    assert pe[at:at + 4] == b'PE\0\0', f'{path}: not a PE file'
+    sections, optional_size = struct.unpack_from('<H', pe, at + 6)[0], struct.unpack_from('<H', pe, at + 20)[0]
+    optional = at + 24
+    assert struct.unpack_from('<H', pe, optional)[0] == 0x20B, f'{path}: not a 64-bit program'
+    root_rva = struct.unpack_from('<I', pe, optional + 112 + 2 * 8)[0]
+    table = []
+    for i in range(sections):
+        size, rva, raw_size, raw = struct.unpack_from('<IIII', pe, optional + optional_size + 40 * i + 8)
+        table.append((rva, max(size, raw_size), raw))
+
+    def at_rva(rva):
+        return next(raw + rva - start for start, size, raw in table if start <= rva < start + size)
+    root = at_rva(root_rva) if root_rva else None
+
+    def directory(offset, depth):
+        named, ids = struct.unpack_from('<HH', pe, root + offset + 12)
+        out = {}
+        for i in range(named + ids):
+            name, child = struct.unpack_from('<II', pe, root + offset + 16 + 8 * i)
+            if child & 0x80000000:
+                out[name] = directory(child & 0x7FFFFFFF, depth + 1)
+            else:
+                rva, size = struct.unpack_from('<II', pe, root + child)
+                out[name] = pe[at_rva(rva):at_rva(rva) + size]
+        return out
+    found = {}
+    for kind, names in (directory(0, 0) if root is not None else {}).items():
+        found[kind] = {name: list(languages.values()) for name, languages in names.items()}
+    return found
 
 
 def wine_env():
@@ -84,6 +121,24 @@ class WindowsPackage(unittest.TestCase):
             self.assertIn('Permission is hereby granted', f.read())
         with open(os.path.join(self.dir, 'ipag-LICENSE.txt'), encoding='utf-8') as f:
             self.assertIn('IPA Font License', f.read())
+
+    def test_the_program_carries_the_games_icon(self):
+        # Explorer and the taskbar show the first icon group a program
+        # carries; its pictures are those of windows/zephra.ico.
+        RT_ICON, RT_GROUP_ICON = 3, 14
+        resources = pe_resources(self.exe)
+        self.assertIn(RT_GROUP_ICON, resources, 'zephra.exe carries no icon')
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'windows', 'zephra.ico'),
+                  'rb') as f:
+            ico = f.read()
+        count = struct.unpack_from('<H', ico, 4)[0]
+        pictures = set()
+        for i in range(count):
+            size, offset = struct.unpack_from('<II', ico, 6 + 16 * i + 8)
+            pictures.add(ico[offset:offset + size])
+        carried = {data for datas in resources.get(RT_ICON, {}).values() for data in datas}
+        self.assertEqual(len(pictures), 5)
+        self.assertEqual(carried, pictures)
 
     def test_program_needs_no_dll_from_the_compiler(self):
         # Each DLL the program or a shipped DLL asks for is shipped or part of Windows.
@@ -155,8 +210,8 @@ class WindowsPackage(unittest.TestCase):
         units = os.path.join(self.dir, 'zephra_units.exe')
         shutil.copy(UNITS, units)
         try:
-            # The gamepad tests need a window under X; they run on Linux.
-            p = subprocess.run(['wine', units, '--gtest_filter=-GamepadTest.*', '--gtest_brief=1'],
+            # The gamepad and keyboard tests need a window under X; they run on Linux.
+            p = subprocess.run(['wine', units, '--gtest_filter=-GamepadTest.*:KeyboardTest.*', '--gtest_brief=1'],
                                cwd=self.tmp, env=dict(self.env, SDL_AUDIODRIVER='dummy'),
                                capture_output=True, timeout=900)
         finally:

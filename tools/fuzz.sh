@@ -19,6 +19,10 @@ trap 'rm -rf "$work"' EXIT
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
 
+# Leaks of the libraries' own (tools/lsan.supp): the replay fuzzer plays the
+# title, whose text looks the font up through fontconfig.
+export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+
 # The longest input each fuzzer makes, in bytes.
 declare -A max_len=([replay_fuzz]=512 [enemy_script_fuzz]=1024 [stage_script_fuzz]=1024)
 

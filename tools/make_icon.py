@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws Zephra's desktop icon: the player's ship climbing out of a navy tile.
 
-Writes packaging/icons/NNxNN/zephra.png for the sizes the desktop asks for.
+Writes packaging/icons/NNxNN/zephra.png for the sizes the desktop asks for,
+and windows/zephra.ico, the Windows program's icon, from the same drawings.
 
 The ship is the one from the game's sprite sheet, redrawn from the same
 shapes and colour ramps on a larger pixel grid, so that it keeps the game's
@@ -13,6 +14,7 @@ Only the Python standard library is used; running it again gives
 byte-identical files.
 """
 import os
+import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -21,6 +23,10 @@ from make_assets import (FLAME, PLAYER_BLUE, PLAYER_GREEN, Canvas, clamp,  # noq
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.normpath(os.path.join(HERE, '..', 'packaging', 'icons'))
+ICO = os.path.normpath(os.path.join(HERE, '..', 'windows', 'zephra.ico'))
+# The sizes Windows picks from; the largest is carried as PNG, the others as
+# bitmaps, which every Windows reads.
+ICO_SIZES = (16, 32, 48, 64, 256)
 
 # The navy of the side panel, darker towards the top of the tile.
 NAVY = [(6, 8, 34), (10, 14, 58), (14, 22, 86), (20, 32, 116), (30, 46, 146)]
@@ -146,12 +152,51 @@ def write_png_rgba(path, size, cv, k):
     save_png(path, size, size, 6, raw)
 
 
+def ico_bitmap(size, cv, k):
+    """A 32-bit bitmap with its alpha, bottom row first, then the 1-bit
+    mask Windows still expects after it (set where the icon is clear)."""
+    head = struct.pack('<IiiHHIIiiII', 40, size, 2 * size, 1, 32, 0, 0, 0, 0, 0, 0)
+    pixels, mask = bytearray(), bytearray()
+    for y in reversed(range(size)):
+        bits = 0
+        row = bytearray()
+        for x in range(size):
+            c = cv.get(x // k, y // k)
+            pixels += bytes((0, 0, 0, 0)) if c is None else bytes((c[2], c[1], c[0], 255))
+            bits = bits << 1 | (c is None)
+            if x % 8 == 7:
+                row.append(bits)
+                bits = 0
+        row += bytes(-len(row) % 4)
+        mask += row
+    return head + bytes(pixels) + bytes(mask)
+
+
+def write_ico(path, drawn):
+    images = []
+    for size in ICO_SIZES:
+        g, k = SIZES[size]
+        if size >= 256:
+            with open(os.path.join(OUT, '%dx%d' % (size, size), 'zephra.png'), 'rb') as f:
+                images.append((size, f.read()))
+        else:
+            images.append((size, ico_bitmap(size, drawn[g], k)))
+    out = struct.pack('<HHH', 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, data in images:
+        out += struct.pack('<BBBBHHII', size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    with open(path, 'wb') as f:
+        f.write(out + b''.join(data for _, data in images))
+
+
 def main():
     drawn = {}
     for size, (g, k) in SIZES.items():
         if g not in drawn:
             drawn[g] = icon(g)
         write_png_rgba(os.path.join(OUT, '%dx%d' % (size, size), 'zephra.png'), size, drawn[g], k)
+    write_ico(ICO, drawn)
 
 
 if __name__ == '__main__':

@@ -164,6 +164,7 @@ TDXDraw::~TDXDraw() {
 
 void TDXDraw::Flip() {
   if (!Initialized || surface.Quiet()) return;
+  ++flips;
   Present(surface);
   if (keepLastFlip) {
     if (!lastFlip) lastFlip = NewBackSurface();

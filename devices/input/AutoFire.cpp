@@ -1,4 +1,4 @@
-#include "devices/AutoFire.h"
+#include "devices/input/AutoFire.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "devices/Limiter.h"
+#include "devices/sound/Limiter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,30 @@
+// The window's events, as the loop sees them. The window's own (uncovered,
+// resized, its graphics device reset) and the devices coming and going are
+// handled where they belong; the keys that ask something of the program
+// around the game, rather than of the game, are handed on. The game itself
+// never sees an event: it polls its input once a frame.
+#pragma once
+
+enum class TWindowKey {
+  Escape,      // the game's own key for the end (its form takes it)
+  Pause,       // P or Pause
+  Fullscreen,  // F11 or Alt+Enter
+};
+
+class TWindowKeys {
+ public:
+  virtual ~TWindowKeys() = default;
+  virtual void Pressed(TWindowKey key) = 0;
+};
+
+class TEventSource {
+ public:
+  virtual ~TEventSource() = default;
+  // Handles what has arrived (checking, between game frames, only when
+  // something has). False once the window has closed.
+  virtual bool Pump(TWindowKeys& keys) = 0;
+  // Waits until something arrives or ms pass: while the game is paused,
+  // only the window is waited on. Where nothing may block (a browser),
+  // returns at once.
+  virtual void Wait(int ms) = 0;
+};

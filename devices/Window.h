@@ -1,0 +1,71 @@
+// The window around the game's picture, as the program around the game sees
+// it: fullscreen and back, and overlays drawn over the picture each time the
+// window shows it. The game never sees this: it draws into its back surface
+// (devices/Display.h), and what is laid over the window never reaches that
+// surface, its screenshots or its traces.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "devices/Types.h"
+
+// How a window opens.
+struct TWindowOptions {
+  int Scale = 1;
+  bool Fullscreen = false;
+};
+
+// The face, size and colours of an overlay's text.
+struct TOverlayFont {
+  std::string Face;
+  int Points = 12;
+  TColor Color = clWhite;
+  TColor Back = clBlack;  // the opaque box behind the letters
+};
+
+// Where an overlay draws: in the picture's own pixels (650 x 490), which the
+// window scales and places as it does the picture.
+class TOverlayCanvas {
+ public:
+  virtual ~TOverlayCanvas() = default;
+  // Right and bottom edges left out, as the game's canvas takes them.
+  virtual void FillRect(const TRect& r, TColor c) = 0;
+  // The width and height the text takes in the font.
+  virtual void TextSize(const std::string& text, const TOverlayFont& font, int& w, int& h) = 0;
+  // The text with its top-left corner at (x, y), on a box of the font's back colour.
+  virtual void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) = 0;
+};
+
+// Something drawn over the game's picture: the pause word, a replay's line,
+// a score table, touch buttons.
+class TOverlay {
+ public:
+  virtual ~TOverlay() = default;
+  virtual void Draw(TOverlayCanvas& canvas) = 0;
+};
+
+class TWindow {
+ public:
+  virtual ~TWindow() = default;
+
+  virtual bool Fullscreen() const = 0;
+  // Fills the screen, or goes back to the window as it was.
+  virtual void SetFullscreen(bool on) = 0;
+  // Shows the last picture again with the overlays as they are now: call
+  // it when an overlay changes.
+  virtual void Repaint() = 0;
+
+  // Overlays are drawn in the order they were added, each time the window
+  // shows the picture; the caller keeps them alive until it takes them off.
+  void AddOverlay(TOverlay& overlay) { overlays.push_back(&overlay); }
+  void RemoveOverlay(TOverlay& overlay) { std::erase(overlays, &overlay); }
+
+ protected:
+  void DrawOverlays(TOverlayCanvas& canvas) const {
+    for (TOverlay* o : overlays) o->Draw(canvas);
+  }
+
+ private:
+  std::vector<TOverlay*> overlays;
+};

@@ -1,0 +1,102 @@
+#include "devices/events/SdlEvents.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "devices/input/SdlInput.h"
+#include "devices/video/SdlWindow.h"
+#include "devices/xprobe/XServer.h"
+
+#ifdef ZEPHRA_TEST_HOOKS
+#include "testhooks/TestHooks.h"
+#endif
+
+void StartSdl(bool video) {
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+  if (SDL_Init(0) != 0) throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+  if (video) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+      throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
+    // No joystick subsystem is no joystick: the keyboard alone plays.
+    SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+  }
+  IMG_Init(IMG_INIT_PNG);
+}
+
+void StopSdl() {
+  IMG_Quit();
+  SDL_Quit();
+}
+
+std::uint64_t SdlTicks() {
+#ifdef ZEPHRA_TEST_HOOKS
+  return TestHookClock(SDL_GetTicks64());
+#else
+  return SDL_GetTicks64();
+#endif
+}
+
+bool TSdlEvents::EventsWaiting() const {
+  return window.XServer().EventsWaiting() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+bool TSdlEvents::Pump(TWindowKeys& keys) {
+  // Asking the window system on every pass of a loop that runs a thousand
+  // times a second costs more than all the rest of it.
+  const std::uint64_t now = SdlTicks();
+  if (now - lastPump < 16 && !EventsWaiting()) return true;
+  lastPump = now;
+  return HandlePending(keys);
+}
+
+void TSdlEvents::Wait(int ms) {
+#ifndef __EMSCRIPTEN__
+  SDL_WaitEventTimeout(nullptr, ms);
+#else
+  (void)ms;
+#endif
+}
+
+bool TSdlEvents::HandlePending(TWindowKeys& keys) {
+#ifdef ZEPHRA_TEST_HOOKS
+  TestHookPoll();
+#endif
+  static const TSettings defaults = DefaultSettings();
+  const TSettings& chosen = input ? input->Settings() : defaults;
+  SDL_Event e;
+  bool open = true;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: open = false; break;
+      case SDL_KEYDOWN: {
+        if (input) input->HandleEvent(e);
+        const SDL_Keycode key = e.key.keysym.sym;
+        const bool alt = e.key.keysym.mod & KMOD_ALT;
+        if (key == SDLK_ESCAPE) {
+          keys.Pressed(TWindowKey::Escape);
+        } else if (e.key.repeat) {
+          // A held key toggles once.
+        } else if (Asks(chosen[TAction::Pause], key, alt)) {
+          keys.Pressed(TWindowKey::Pause);
+        } else if (Asks(chosen[TAction::Fullscreen], key, alt)) {
+          keys.Pressed(TWindowKey::Fullscreen);
+        }
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          window.Repaint();
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        window.RecreateTexture();
+        break;
+      default:
+        if (input) input->HandleEvent(e);
+        break;
+    }
+  }
+  return open;
+}

@@ -1,0 +1,38 @@
+// SDL itself: its start and end, its clock, and its event queue, from which
+// the window, the live input and the program around the game get what is
+// theirs.
+#pragma once
+
+#include <cstdint>
+
+#include "devices/Events.h"
+
+class TSdlWindow;
+class TSdlInput;
+
+// Starts SDL (with the video, joystick and controller subsystems for a
+// window) and SDL_image's PNG reader; throws with a one-line reason when
+// there is no display.
+void StartSdl(bool video);
+void StopSdl();
+// SDL's clock in milliseconds.
+std::uint64_t SdlTicks();
+
+class TSdlEvents final : public TEventSource {
+ public:
+  // input is nil when the live input is not read (a replay).
+  TSdlEvents(TSdlWindow& window, TSdlInput* input) : window(window), input(input) {}
+
+  // Once a game frame (16 ms), or sooner when something has arrived.
+  bool Pump(TWindowKeys& keys) override;
+  void Wait(int ms) override;
+  // Everything that has arrived, now.
+  bool HandlePending(TWindowKeys& keys);
+
+ private:
+  bool EventsWaiting() const;
+
+  TSdlWindow& window;
+  TSdlInput* input;
+  std::uint64_t lastPump = 0;
+};

@@ -1,0 +1,369 @@
+#include "devices/video/SdlWindow.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "devices/xprobe/XServer.h"
+
+// The icon's PNG file, embedded at build time.
+extern const std::uint8_t WindowIconPng[];
+extern const std::size_t WindowIconPng_SIZE;
+
+bool CpuRendererName(const char* name) {
+  if (!name) return true;
+  const std::string n(name);
+  // Mesa's software rasterisers: llvmpipe, softpipe, and the old swrast,
+  // which calls itself "Software Rasterizer". A card's name may mention LLVM
+  // (Mesa's Radeon drivers compile with it) and still be a card.
+  return n.find("llvmpipe") != std::string::npos || n.find("softpipe") != std::string::npos ||
+         n.find("swrast") != std::string::npos || n.find("Software Rasterizer") != std::string::npos;
+}
+
+namespace {
+
+const char* GlRendererName() {
+  using GetString = const unsigned char* (*)(unsigned);
+  auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned GL_RENDERER_NAME = 0x1F01;
+  return glGetString ? reinterpret_cast<const char*>(glGetString(GL_RENDERER_NAME)) : nullptr;
+}
+
+// A GL renderer that draws on the CPU (no graphics card, a virtual display)
+// costs several times what SDL's own software path does.
+bool DrawsOnTheCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  return CpuRendererName(GlRendererName());
+}
+
+// Whether GL draws on a graphics card here, by the name its renderer gives:
+// whatever the X server offers (NVIDIA's own driver renders directly
+// without DRI), the name says where the drawing is done. A bare context on
+// a hidden window of one pixel tells it; a whole renderer would cost its
+// shaders as well, which on the CPU take a tenth of a second to build.
+bool GraphicsCardDraws() {
+#if (defined(__linux__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)) && \
+    !defined(__EMSCRIPTEN__)
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+  if (!probe) return false;  // no GL at all
+  bool card = false;
+  if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
+    card = !CpuRendererName(GlRendererName());
+    SDL_GL_DeleteContext(context);
+  }
+  SDL_DestroyWindow(probe);
+  return card;
+#else
+  // Elsewhere SDL's renderer is Direct3D or Metal, which draw on the card.
+  return true;
+#endif
+}
+
+// The game's icon on its window, where the window manager shows one: the
+// desktop icon's 64-pixel drawing, carried inside the program.
+void SetGameIcon(SDL_Window* window) {
+  SDL_RWops* rw = SDL_RWFromConstMem(WindowIconPng, static_cast<int>(WindowIconPng_SIZE));
+  if (SDL_Surface* icon = rw ? IMG_Load_RW(rw, 1) : nullptr) {
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+  }
+}
+
+// The largest whole scale up to wanted at which the picture fits the
+// screen's usable area; at least 1.
+int FittingScale(int wanted) {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return wanted;
+  int s = wanted;
+  while (s > 1 && (SurfaceWidth * s > usable.w || SurfaceHeight * s > usable.h)) --s;
+  return s;
+}
+
+SDL_Rect ToSdl(const TRect& r) { return SDL_Rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}; }
+
+}  // namespace
+
+// Overlays on the window's own pixels: each of the picture's pixels is a
+// square of scale x scale there.
+class TSdlWindow::TPixelsCanvas final : public TOverlayCanvas {
+ public:
+  TPixelsCanvas(TSdlWindow& owner, SDL_Surface* out, const SDL_Rect& picture, int scale)
+      : owner(owner), out(out), picture(picture), scale(scale) {}
+
+  void FillRect(const TRect& r, TColor c) override {
+    SDL_Rect onWindow = Scaled(ToSdl(r));
+    SDL_FillRect(out, &onWindow, SDL_MapRGB(out->format, Uint8(c >> 16), Uint8(c >> 8), Uint8(c)));
+  }
+  void TextSize(const std::string& text, const TOverlayFont& font, int& w, int& h) override {
+    SDL_Surface* s = owner.Text(text, font);
+    w = s ? s->w : 0;
+    h = s ? s->h : 0;
+  }
+  void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) override {
+    if (SDL_Surface* s = owner.Text(text, font)) {
+      SDL_Rect onWindow = Scaled(SDL_Rect{x, y, s->w, s->h});
+      SDL_BlitScaled(s, nullptr, out, &onWindow);
+    }
+  }
+
+ private:
+  SDL_Rect Scaled(const SDL_Rect& r) const {
+    return SDL_Rect{picture.x + r.x * scale, picture.y + r.y * scale, r.w * scale, r.h * scale};
+  }
+
+  TSdlWindow& owner;
+  SDL_Surface* out;
+  SDL_Rect picture;
+  int scale;
+};
+
+// Overlays through the renderer, in its logical size: the picture's pixels.
+class TSdlWindow::TRendererCanvas final : public TOverlayCanvas {
+ public:
+  TRendererCanvas(TSdlWindow& owner, SDL_Renderer* renderer) : owner(owner), renderer(renderer) {}
+
+  void FillRect(const TRect& r, TColor c) override {
+    const SDL_Rect rect = ToSdl(r);
+    SDL_SetRenderDrawColor(renderer, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255);
+    SDL_RenderFillRect(renderer, &rect);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);  // the border's black
+  }
+  void TextSize(const std::string& text, const TOverlayFont& font, int& w, int& h) override {
+    SDL_Surface* s = owner.Text(text, font);
+    w = s ? s->w : 0;
+    h = s ? s->h : 0;
+  }
+  void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) override {
+    SDL_Texture* t = owner.TextTexture(text, font);
+    int w = 0, h = 0;
+    if (!t || SDL_QueryTexture(t, nullptr, nullptr, &w, &h) != 0) return;
+    const SDL_Rect rect{x, y, w, h};
+    SDL_RenderCopy(renderer, t, nullptr, &rect);
+  }
+
+ private:
+  TSdlWindow& owner;
+  SDL_Renderer* renderer;
+};
+
+TSdlWindow::TSdlWindow(TFontLibrary& fonts, const char* caption, const TWindowOptions& options)
+    : TDXDraw(fonts), fonts(fonts), caption(caption) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
+  const int wanted = options.Scale < 1 ? 1 : options.Scale;
+  scale = FittingScale(wanted);
+  if (scale < wanted)
+    std::fprintf(stderr, "zephra: --scale %d does not fit the screen; showing the picture at scale %d\n", wanted,
+                 scale);
+  windowX = 203;
+  windowY = 481;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
+      (windowX + SurfaceWidth * scale > usable.x + usable.w || windowY + SurfaceHeight * scale > usable.y + usable.h)) {
+    windowX = SDL_WINDOWPOS_CENTERED;
+    windowY = SDL_WINDOWPOS_CENTERED;
+  }
+  OpenWindow(false);
+  xServer = std::make_unique<TXServer>(window);
+  managerFullscreen = xServer->ManagerFullscreen();
+  softwareFirst = !GraphicsCardDraws();
+#ifdef __EMSCRIPTEN__
+  // In a browser the page scales the canvas; the picture goes into it
+  // straight from memory, where the pixels stay exactly the game's.
+  softwareFirst = true;
+#endif
+  if (options.Fullscreen && !managerFullscreen) {
+    CloseWindow();
+    OpenWindow(true);
+  } else {
+    if (options.Fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    fullscreen = options.Fullscreen;
+  }
+  Show();
+}
+
+void TSdlWindow::OpenWindow(bool fill) {
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  int x = windowX, y = windowY, w = SurfaceWidth * scale, h = SurfaceHeight * scale;
+  if (fill) {
+    // A window of the screen's size that no manager moves or decorates.
+    SDL_Rect screen{0, 0, w, h};
+    SDL_GetDisplayBounds(0, &screen);
+    x = screen.x;
+    y = screen.y;
+    w = screen.w;
+    h = screen.h;
+    flags |= SDL_WINDOW_BORDERLESS;
+    SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
+  }
+  window = SDL_CreateWindow(caption.c_str(), x, y, w, h, flags);
+  SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "0");
+  if (!window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+  SetGameIcon(window);
+  fullscreen = fill;
+}
+
+void TSdlWindow::Show() {
+  if (!softwareFirst) {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (renderer && DrawsOnTheCpu(renderer)) {
+      SDL_DestroyRenderer(renderer);
+      renderer = nullptr;
+      softwareFirst = true;
+    }
+  }
+  if (renderer) {
+    SDL_RenderSetLogicalSize(renderer, SurfaceWidth, SurfaceHeight);
+    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    RecreateTexture();
+    if (!texture) throw std::runtime_error(std::string("cannot create the window's picture: ") + SDL_GetError());
+  } else {
+    // Without a graphics device the picture goes straight into the
+    // window's own pixels: no renderer, no texture, one copy a frame.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(window))
+      throw std::runtime_error(std::string("cannot draw into the window: ") + SDL_GetError());
+  }
+  SDL_ShowWindow(window);
+  SDL_RaiseWindow(window);
+}
+
+void TSdlWindow::ForgetTexts() {
+  for (auto& [key, t] : textTextures) SDL_DestroyTexture(t);
+  textTextures.clear();
+}
+
+void TSdlWindow::CloseWindow() {
+  borderedW = borderedH = borderedScale = 0;
+  ForgetTexts();
+  if (texture) SDL_DestroyTexture(texture);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (window) SDL_DestroyWindow(window);
+  texture = nullptr;
+  renderer = nullptr;
+  window = nullptr;
+}
+
+void TSdlWindow::SetFullscreen(bool on) {
+  if (on == fullscreen) return;
+  if (managerFullscreen) {
+    SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    fullscreen = on;
+  } else {
+    // No manager to ask: the window is made anew, filling the screen or
+    // back where it was.
+    CloseWindow();
+    OpenWindow(on);
+    Show();
+  }
+  Repaint();
+}
+
+void TSdlWindow::RecreateTexture() {
+  if (texture) SDL_DestroyTexture(texture);
+  ForgetTexts();
+  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, SurfaceWidth,
+                              SurfaceHeight);
+  // Between two ticks the back surface holds the last picture flipped.
+  SDL_Surface* back = Surface().Handle();
+  if (texture) SDL_UpdateTexture(texture, nullptr, back->pixels, back->pitch);
+}
+
+TSdlWindow::~TSdlWindow() {
+  CloseWindow();
+  for (auto& [key, s] : texts) SDL_FreeSurface(s);
+}
+
+bool TSdlWindow::CanDraw() const {
+  if (renderer && !texture) return false;  // lost with the graphics device
+  return Initialized && (AlwaysDraw || !(SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)));
+}
+
+void TSdlWindow::HideCursor() { SDL_ShowCursor(SDL_DISABLE); }
+
+void TSdlWindow::Present(const TDirectDrawSurface& back) {
+  SDL_Surface* surface = back.Handle();
+  if (texture) SDL_UpdateTexture(texture, nullptr, surface->pixels, surface->pitch);
+  Repaint();
+}
+
+SDL_Surface* TSdlWindow::Text(const std::string& text, const TOverlayFont& font) {
+  const TTextKey key{text, font.Face, font.Points, font.Color, font.Back};
+  auto it = texts.find(key);
+  if (it != texts.end()) return it->second;
+  SDL_Surface* converted = nullptr;
+  auto sdl = [](TColor c) { return SDL_Color{Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255}; };
+  if (SDL_Surface* s = TTF_RenderUTF8_Shaded(fonts.Open(font.Face, font.Points), text.c_str(), sdl(font.Color),
+                                             sdl(font.Back))) {
+    converted = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_FreeSurface(s);
+  }
+  texts.emplace(key, converted);
+  return converted;
+}
+
+SDL_Texture* TSdlWindow::TextTexture(const std::string& text, const TOverlayFont& font) {
+  const TTextKey key{text, font.Face, font.Points, font.Color, font.Back};
+  auto it = textTextures.find(key);
+  if (it != textTextures.end()) return it->second;
+  SDL_Surface* s = Text(text, font);
+  SDL_Texture* t = s ? SDL_CreateTextureFromSurface(renderer, s) : nullptr;
+  textTextures.emplace(key, t);
+  return t;
+}
+
+void TSdlWindow::PaintWindowPixels() {
+  SDL_Surface* out = SDL_GetWindowSurface(window);
+  if (!out) return;
+  // The largest whole scale that fits, centred; the black around it is
+  // laid once for each size of the window.
+  const int s = std::max(1, std::min(out->w / SurfaceWidth, out->h / SurfaceHeight));
+  SDL_Rect dst{(out->w - SurfaceWidth * s) / 2, (out->h - SurfaceHeight * s) / 2, SurfaceWidth * s, SurfaceHeight * s};
+  if (borderedW != out->w || borderedH != out->h || borderedScale != s) {
+    SDL_FillRect(out, nullptr, 0);
+    borderedW = out->w;
+    borderedH = out->h;
+    borderedScale = s;
+  }
+  SDL_Surface* back = Surface().Handle();
+  if (s == 1 && back->format->format == out->format->format && out->w >= SurfaceWidth && out->h >= SurfaceHeight &&
+      !SDL_MUSTLOCK(out)) {
+    // Row by row with the C library's copy: SDL's own copy of rows whose
+    // length is not a multiple of 16 bytes moves 8 bytes at a time, and
+    // took half of the whole program's time.
+    const std::size_t bytes = static_cast<std::size_t>(SurfaceWidth) * 4;
+    for (int y = 0; y < SurfaceHeight; ++y)
+      std::memcpy(static_cast<Uint8*>(out->pixels) + (dst.y + y) * out->pitch + dst.x * 4,
+                  static_cast<const Uint8*>(back->pixels) + y * back->pitch, bytes);
+  } else if (s == 1) {
+    SDL_BlitSurface(back, nullptr, out, &dst);
+  } else {
+    SDL_BlitScaled(back, nullptr, out, &dst);
+  }
+  TPixelsCanvas canvas(*this, out, dst, s);
+  DrawOverlays(canvas);
+  SDL_UpdateWindowSurface(window);
+}
+
+void TSdlWindow::Repaint() {
+  if (!renderer) {
+    PaintWindowPixels();
+    return;
+  }
+  if (!texture) return;
+  // Only a picture that leaves a border needs the black around it.
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer, &w, &h);
+  if (w != SurfaceWidth * scale || h != SurfaceHeight * scale) SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  TRendererCanvas canvas(*this, renderer);
+  DrawOverlays(canvas);
+  SDL_RenderPresent(renderer);  // waits for the vertical blank
+}

@@ -1,0 +1,91 @@
+// The game's window: a real window with vsync where a graphics card draws,
+// or the picture copied straight into the window's pixels where none does.
+// The picture is always shown at the largest whole-number scale that fits
+// the window, centred on black; the game never learns how it is shown.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "devices/Display.h"
+#include "devices/Window.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+class TXServer;
+
+class TSdlWindow final : public TDXDraw, public TWindow {
+ public:
+  // Throws std::runtime_error when no window can be opened.
+  TSdlWindow(TFontLibrary& fonts, const char* caption, const TWindowOptions& options);
+  ~TSdlWindow() override;
+
+  bool CanDraw() const override;
+  void HideCursor() override;
+  // Draw even while minimised, as replays do.
+  bool AlwaysDraw = false;
+  SDL_Window* Window() const { return window; }
+  const TXServer& XServer() const { return *xServer; }
+  // The graphics device was reset: its textures are gone.
+  void RecreateTexture();
+
+  // The scale the window opened at: the one asked for, or less where the
+  // screen is too small for it.
+  int WindowScale() const { return scale; }
+
+  bool Fullscreen() const override { return fullscreen; }
+  void SetFullscreen(bool on) override;
+  // Also when the window was uncovered, resized or made anew.
+  void Repaint() override;
+
+ protected:
+  void Present(const TDirectDrawSurface& back) override;
+
+ private:
+  class TPixelsCanvas;
+  class TRendererCanvas;
+  struct TTextKey {
+    std::string text, face;
+    int points;
+    TColor color, back;
+    bool operator<(const TTextKey& o) const {
+      return std::tie(text, face, points, color, back) < std::tie(o.text, o.face, o.points, o.color, o.back);
+    }
+  };
+
+  void OpenWindow(bool fullscreen);
+  void CloseWindow();
+  void Show();
+  void PaintWindowPixels();
+  // An overlay's text, rendered once in the picture's pixel format.
+  SDL_Surface* Text(const std::string& text, const TOverlayFont& font);
+  SDL_Texture* TextTexture(const std::string& text, const TOverlayFont& font);
+  void ForgetTexts();
+
+  TFontLibrary& fonts;
+  std::string caption;
+  int scale = 1;
+  int windowX = 0, windowY = 0;
+  bool fullscreen = false;
+  // How fullscreen is reached: through the window manager where it keeps
+  // that promise, else by a window of the screen's size that no manager
+  // places or decorates.
+  bool managerFullscreen = true;
+  bool softwareFirst = false;
+  SDL_Window* window = nullptr;
+  std::unique_ptr<TXServer> xServer;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  std::map<TTextKey, SDL_Surface*> texts;
+  std::map<TTextKey, SDL_Texture*> textTextures;
+  // The window size and scale the black border was laid for.
+  int borderedW = 0, borderedH = 0, borderedScale = 0;
+};
+
+// Whether a GL renderer of that name draws on the CPU (Mesa's software
+// rasterisers); no name, no GL: true.
+bool CpuRendererName(const char* name);

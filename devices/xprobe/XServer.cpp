@@ -1,0 +1,74 @@
+#include "devices/xprobe/XServer.h"
+
+#if defined(__linux__)
+#include <poll.h>
+#endif
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <vector>
+
+TXServer::TXServer(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  connection = ConnectionNumber(info.info.x11.display);
+  void* lib = SDL_LoadObject("libX11.so.6");
+  if (!lib) return;
+  using InternAtom = Atom (*)(Display*, const char*, Bool);
+  using GetProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                              unsigned long*, unsigned char**);
+  using Free = int (*)(void*);
+  using RootOf = Window (*)(Display*);
+  auto internAtom = reinterpret_cast<InternAtom>(SDL_LoadFunction(lib, "XInternAtom"));
+  auto getProperty = reinterpret_cast<GetProperty>(SDL_LoadFunction(lib, "XGetWindowProperty"));
+  auto xfree = reinterpret_cast<Free>(SDL_LoadFunction(lib, "XFree"));
+  auto rootOf = reinterpret_cast<RootOf>(SDL_LoadFunction(lib, "XDefaultRootWindow"));
+  if (internAtom && getProperty && xfree && rootOf) {
+    Display* d = info.info.x11.display;
+    auto windowProperty = [&](Window w, const char* name, std::vector<unsigned long>& out) {
+      out.clear();
+      const Atom atom = internAtom(d, name, True);
+      if (atom == None) return;
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, left = 0;
+      unsigned char* data = nullptr;
+      if (getProperty(d, w, atom, 0, 1024, False, AnyPropertyType, &type, &format, &count, &left, &data) ==
+              Success &&
+          data && format == 32) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        out.assign(values, values + count);
+      }
+      if (data) xfree(data);
+    };
+    // A manager that follows the EWMH names a window of its own on the
+    // root, which names itself again, and lists what it supports.
+    std::vector<unsigned long> check, again, supported;
+    windowProperty(rootOf(d), "_NET_SUPPORTING_WM_CHECK", check);
+    if (!check.empty()) windowProperty(check[0], "_NET_SUPPORTING_WM_CHECK", again);
+    windowProperty(rootOf(d), "_NET_SUPPORTED", supported);
+    const Atom fullscreen = internAtom(d, "_NET_WM_STATE_FULLSCREEN", True);
+    managerFullscreen = !check.empty() && again == check && fullscreen != None &&
+                        std::find(supported.begin(), supported.end(), fullscreen) != supported.end();
+  }
+  SDL_UnloadObject(lib);
+#else
+  (void)window;
+#endif
+}
+
+TXServer::~TXServer() = default;
+
+bool TXServer::EventsWaiting() const {
+#if defined(__linux__)
+  if (connection >= 0) {
+    pollfd p{connection, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
+#endif
+  return true;
+}

@@ -1,0 +1,47 @@
+#include "shell/Controls.h"
+
+#include "shell/UnitForm.h"
+
+TControls::TControls(TForm1& form, TClockSource& clock, TWindow& window, TDXSound& sound, std::string face)
+    : form(form), clock(clock), window(window), sound(sound), pauseWord(*this, std::move(face)) {
+  window.AddOverlay(pauseWord);
+}
+
+TControls::~TControls() { window.RemoveOverlay(pauseWord); }
+
+void TControls::Pressed(TWindowKey key) {
+  switch (key) {
+    case TWindowKey::Escape: {
+      int k = 27;  // the form hears it as a key, as the design has it
+      form.FormKeyDown(k);
+      break;
+    }
+    case TWindowKey::Pause: SetPaused(!paused); break;
+    case TWindowKey::Fullscreen: ToggleFullscreen(); break;
+  }
+}
+
+void TControls::SetPaused(bool on) {
+  if (on == paused) return;
+  paused = on;
+  if (on) clock.Hold();
+  else clock.Release();
+  sound.SetPaused(on);
+  window.Repaint();
+}
+
+void TControls::ToggleFullscreen() {
+  clock.Hold();
+  window.SetFullscreen(!window.Fullscreen());
+  clock.Release();
+}
+
+void TControls::TPauseWord::Draw(TOverlayCanvas& canvas) {
+  if (!controls.Paused() || face.empty()) return;
+  const TOverlayFont font{face, 12, clWhite, clBlack};
+  int w = 0, h = 0;
+  canvas.TextSize("PAUSE", font, w, h);
+  const int left = 240 - w / 2, top = 240 - h / 2;
+  canvas.FillRect({left - 6, top - 4, left + w + 6, top + h + 4}, clBlack);
+  canvas.TextOut(left, top, "PAUSE", font);
+}

@@ -1,0 +1,193 @@
+// The controls around the game and the loop that asks them: pause and
+// fullscreen work alike for every clock, a replay's among them, and what
+// they show goes over the window, never into the game's picture.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "automation/HeadlessGame.h"
+#include "automation/Replay.h"
+#include "devices/Window.h"
+#include "player/U_Player.h"
+#include "shell/Controls.h"
+#include "shell/GameLoop.h"
+
+namespace {
+
+// A replay's clock that counts how it is held.
+struct TCountingClock final : TClockSource {
+  TReplayClock inner;
+  int holds = 0;
+  TCountingClock(const TReplay& replay, TReplayInput& input) : inner(replay, input) {}
+  std::uint64_t Start() override { return inner.Start(); }
+  std::optional<std::uint64_t> Next(std::uint64_t due) override { return inner.Next(due); }
+  void Hold() override { ++holds; }
+  void Release() override { --holds; }
+};
+
+// A window that notes what it is asked, and draws its overlays on a canvas
+// that notes what they draw.
+class TNotingWindow final : public TDXDraw, public TWindow {
+ public:
+  explicit TNotingWindow(TFontLibrary& fonts) : TDXDraw(fonts) {}
+  bool Fullscreen() const override { return fullscreen; }
+  void SetFullscreen(bool on) override {
+    fullscreen = on;
+    heldWhileChanged = clock && clock->holds > 0;
+  }
+  void Repaint() override {
+    ++repaints;
+    drawn.clear();
+    struct TNotingCanvas final : TOverlayCanvas {
+      std::vector<std::string>& drawn;
+      explicit TNotingCanvas(std::vector<std::string>& drawn) : drawn(drawn) {}
+      void FillRect(const TRect& r, TColor c) override {
+        drawn.push_back("fill " + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," +
+                        std::to_string(r.Right) + "," + std::to_string(r.Bottom) + " " + std::to_string(c));
+      }
+      void TextSize(const std::string& text, const TOverlayFont&, int& w, int& h) override {
+        w = 8 * static_cast<int>(text.size());
+        h = 16;
+      }
+      void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) override {
+        drawn.push_back("text " + std::to_string(x) + "," + std::to_string(y) + " " + text + " " + font.Face);
+      }
+    } canvas(drawn);
+    DrawOverlays(canvas);
+  }
+
+  TCountingClock* clock = nullptr;
+  bool fullscreen = false;
+  bool heldWhileChanged = false;
+  int repaints = 0;
+  std::vector<std::string> drawn;
+
+ protected:
+  void Present(const TDirectDrawSurface&) override {}
+};
+
+// Keys pressed at given passes of the loop.
+struct TScriptedEvents final : TEventSource {
+  std::vector<std::pair<int, TWindowKey>> script;
+  int pass = 0, waits = 0;
+  bool Pump(TWindowKeys& keys) override {
+    for (const auto& [at, key] : script)
+      if (at == pass) keys.Pressed(key);
+    ++pass;
+    return true;
+  }
+  void Wait(int) override { ++waits; }
+};
+
+struct TPausingSound final : TDXSound {
+  bool paused = false;
+  void SetPaused(bool on) override { paused = on; }
+
+ protected:
+  void StartVoice(TWave&) override {}
+};
+
+class ControlsTest : public ::testing::Test {
+ protected:
+  ControlsTest()
+      : scene([this](TFontLibrary& fonts) {
+          auto w = std::make_unique<TNotingWindow>(fonts);
+          window = w.get();
+          return w;
+        }) {
+    replay.Seed = 11;
+    replay.Runs = {{16, 2, {}}, {16, 200, States(isButton1)}};
+    clock = std::make_unique<TCountingClock>(replay, scene.input);
+    window->clock = clock.get();
+    controls = std::make_unique<TControls>(*scene.form, *clock, *window, sound, "face");
+    loop = std::make_unique<TGameLoop>(*scene.form, *clock, &events, controls.get());
+    scene.form->OnGameFrame = [this] { xs.push_back(scene.form->Player ? scene.form->Player->X : -1); };
+    loop->Start(*replay.Seed);
+  }
+
+  static TDXInputStates States(TDXInputState s) {
+    TDXInputStates states;
+    states.Include(s);
+    return states;
+  }
+  // Runs the loop to its end; returns its passes.
+  int RunOut() {
+    int passes = 0;
+    while (loop->Pass()) ++passes;
+    return passes;
+  }
+
+  TNotingWindow* window = nullptr;  // made with the scene, so named first
+  THeadlessGame scene;
+  TReplay replay;
+  std::unique_ptr<TCountingClock> clock;
+  TScriptedEvents events;
+  TPausingSound sound;
+  std::unique_ptr<TControls> controls;
+  std::unique_ptr<TGameLoop> loop;
+  std::vector<double> xs;
+};
+
+TEST_F(ControlsTest, APausedReplayTakesNoTickAndGoesOnWhereItStood) {
+  events.script = {{20, TWindowKey::Pause}, {70, TWindowKey::Pause}};
+  const int passes = RunOut();
+  // Fifty passes paused, each waiting on the window; every tick of the
+  // replay was still played, one a pass.
+  EXPECT_EQ(events.waits, 50);
+  EXPECT_EQ(passes, 202 + 50);
+  EXPECT_EQ(xs.size(), 202u);
+  EXPECT_EQ(clock->holds, 0);
+  EXPECT_FALSE(controls->Paused());
+}
+
+TEST_F(ControlsTest, PauseHoldsTheClockStopsTheSoundsAndShowsTheWordOverThePlayfield) {
+  EXPECT_TRUE(window->drawn.empty());
+  controls->SetPaused(true);
+  EXPECT_EQ(clock->holds, 1);
+  EXPECT_TRUE(sound.paused);
+  EXPECT_EQ(window->repaints, 1);
+  // "PAUSE" is 40 x 16 here: centred on (240, 240), on a box 12 and 8 wider.
+  EXPECT_EQ(window->drawn, (std::vector<std::string>{"fill 214,228,266,252 0", "text 220,232 PAUSE face"}));
+  controls->SetPaused(true);  // already paused: nothing more
+  EXPECT_EQ(clock->holds, 1);
+  controls->SetPaused(false);
+  EXPECT_EQ(clock->holds, 0);
+  EXPECT_FALSE(sound.paused);
+  EXPECT_EQ(window->repaints, 2);
+  EXPECT_TRUE(window->drawn.empty());
+}
+
+TEST_F(ControlsTest, FullscreenHoldsTheClockWhileTheWindowChanges) {
+  events.script = {{5, TWindowKey::Fullscreen}, {9, TWindowKey::Fullscreen}, {12, TWindowKey::Fullscreen}};
+  RunOut();
+  EXPECT_TRUE(window->fullscreen);
+  EXPECT_TRUE(window->heldWhileChanged);
+  EXPECT_EQ(clock->holds, 0);
+  EXPECT_EQ(xs.size(), 202u);
+}
+
+TEST_F(ControlsTest, EscapeEndsTheGameThroughItsForm) {
+  events.script = {{30, TWindowKey::Escape}};
+  EXPECT_EQ(RunOut(), 30);
+  EXPECT_TRUE(scene.form->Terminated);
+}
+
+TEST_F(ControlsTest, AReplayPausedAndFullscreenPlaysTheSameGame) {
+  events.script = {{3, TWindowKey::Pause}, {40, TWindowKey::Fullscreen}, {41, TWindowKey::Pause},
+                   {150, TWindowKey::Pause}, {151, TWindowKey::Pause}};
+  RunOut();
+  const std::vector<double> played = xs;
+  // The same replay on a loop with no controls at all.
+  xs.clear();
+  TReplayClock plain(replay, scene.input);
+  TGameLoop bare(*scene.form, plain);
+  scene.form->FormDestroy();
+  scene.form->DXTimer1.SetEnabled(false, 0);
+  bare.Start(*replay.Seed);
+  bare.Run();
+  EXPECT_EQ(xs, played);
+}
+
+}  // namespace
