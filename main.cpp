@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,7 +16,10 @@
 #include "automation/Options.h"
 #include "automation/Replay.h"
 #include "automation/ReplayPace.h"
+#include "automation/ReplaySeek.h"
+#include "automation/ReplayViewer.h"
 #include "automation/ReplayWriter.h"
+#include "automation/ScoreBoard.h"
 #include "automation/ScoreTable.h"
 #include "automation/Trace.h"
 #include "devices/input/AutoFire.h"
@@ -64,15 +69,10 @@ TBackendOptions BackendOf(const TOptions& o, bool replaying, const TSettings& se
   return b;
 }
 
+// The clock of a run played straight: a replay's ticks as fast as they go
+// (headless), the simulated one, or the wall clock for a game played live.
 std::unique_ptr<TClockSource> ClockOf(const TOptions& o, const TReplay* replay, TReplayInput& replayInput) {
-  if (replay) {
-    auto ticks = std::make_unique<TReplayClock>(*replay, replayInput);
-#ifndef __EMSCRIPTEN__
-    // Watched in a window, at the pace it was played.
-    if (!o.Headless) return std::make_unique<TPacedClock>(std::move(ticks));
-#endif
-    return ticks;
-  }
+  if (replay) return std::make_unique<TReplayClock>(*replay, replayInput);
   if (o.Headless) return std::make_unique<TSimulatedClock>();
 #ifdef __EMSCRIPTEN__
   return std::make_unique<TFrameClock>();
@@ -87,18 +87,10 @@ struct TPractice {
   int Level = 1;
 };
 
-// The practice the options or the replay ask for, checked against the
-// stage that the seed builds; none for a straight game. Throws TUsageError
-// for a point the stage does not have.
-std::optional<TPractice> PracticeOf(const TOptions& o, const TReplay& replay, std::uint32_t seed) {
-  std::string name = o.Practice;
-  int shots = o.Power.value_or(0);
-  std::string what = "--practice";
-  if (replay.Practice) {
-    name = replay.Practice->Point;
-    shots = replay.Practice->Shots;
-    what = o.Replay + ": practice";
-  }
+// The practice named (a point, the shots of the volley), checked against
+// the stage that the seed builds; none for a straight game. Throws
+// TUsageError, naming it as what, for a point the stage does not have.
+std::optional<TPractice> PracticeOf(std::string name, int shots, const std::string& what, std::uint32_t seed) {
   if (name.empty() && shots) name = "start";
   if (name.empty()) return std::nullopt;
   RandomGenerator.SetSeed(seed);
@@ -110,6 +102,17 @@ std::optional<TPractice> PracticeOf(const TOptions& o, const TReplay& replay, st
     throw TUsageError(what + ": the stage has no point '" + name + "' (it has " + names + ")");
   }
   return TPractice{*point, shots ? VolleyLevel(shots) : point->DefaultLevel()};
+}
+
+// The practice the options or the replay ask for.
+std::optional<TPractice> PracticeOf(const TOptions& o, const TReplay& replay, std::uint32_t seed) {
+  if (replay.Practice) return PracticeOf(replay.Practice->Point, replay.Practice->Shots, o.Replay + ": practice", seed);
+  return PracticeOf(o.Practice, o.Power.value_or(0), "--practice", seed);
+}
+
+TGameStart GameStartOf(const std::optional<TPractice>& practice) {
+  if (!practice) return {};
+  return [p = *practice](TForm1& form) { StartPractice(form, p.Point, p.Level); };
 }
 
 int PrintPractice(std::uint32_t seed) {
@@ -125,10 +128,27 @@ int PrintPractice(std::uint32_t seed) {
   return 0;
 }
 
-// One run of the game: the devices, the input, trace and record around the
-// form, the controls around the game, and the loop that drives it. It keeps
-// its own copies of the options and the replay, so that a browser can drive
-// it after main has returned.
+// A run of the game on a session's devices: a game played live, or a
+// replay run straight through (headless, as fast as the machine goes).
+struct TRun {
+  TRun(const TFormDevices& devices, std::unique_ptr<TClockSource> ticks, TEventSource* events, TControls& controls)
+      : form(devices), clock(std::move(ticks)), loop(form, *clock, events, &controls) {
+    controls.Attach(form, *clock);
+  }
+  TForm1 form;
+  std::unique_ptr<TClockSource> clock;
+  TGameLoop loop;
+  std::unique_ptr<TGameKeeper> keeper;
+  std::uint64_t frame = 0;
+};
+
+// One session of the program: the devices, the input, trace and record
+// around the game, the controls around it, and what runs on them: a game
+// played live, or a replay watched (in a window or a browser: at its pace,
+// with the viewer's keys) or run straight (headless). A session of live
+// games goes from its title to a replay chosen there and back to a fresh
+// game. It keeps its own copies of the options and the replay, so that a
+// browser can drive it after main has returned.
 class TSession {
  public:
   TSession(const TOptions& options, const TReplay* replayed, std::uint32_t seed,
@@ -142,47 +162,39 @@ class TSession {
         traceFile(o.Trace),
         trace(traceFile.Get(), o.TraceSprites),
         recorder(o.Record.empty() ? nullptr : std::make_unique<TReplayWriter>(o.Record, RecordHead(seed), false)),
-        form(TFormDevices{devices.Display.get(), &input, devices.Sound.get()}),
-        clock(ClockOf(o, replay ? &*replay : nullptr, replayInput)),
-        controls(form, *clock, devices.Window(), *devices.Sound, TForm1::FontName),
-        loop(form, *clock, devices.Events.get(), &controls) {
+        controls(devices.Window(), *devices.Sound, TForm1::FontName) {
     trace.FlushEachFrame = !o.Headless;  // whoever watches a live window's trace sees each frame as it ends
-    loop.Idle = [this] { Idle(); };
-    loop.Start(seed);
-    if (replay && replay->Start) frame = ResumeRun(form, *replay->Start);
-#ifndef __EMSCRIPTEN__
-    // Every game played live is kept, with its score among the best.
-    if (!replay && !o.Headless) keeper = std::make_unique<TGameKeeper>(form, PlayerDataFolder(), seed, VersionText);
-#endif
-    form.OnGameFrame = [this] {
-      trace.WriteFrame(form, ++frame, devices.Sound->TakeStarted());
-      if (keeper) keeper->GameFrame(frame);
-      if (auto* paced = dynamic_cast<TPacedClock*>(clock.get())) paced->FrameEnded();
-      if (o.Frames && frame >= *o.Frames) loop.Stop();
-    };
-    // Every game of a practice run starts at its point, and its recordings say so.
-    if (practice) {
-      form.OnGameStart = [this] { StartPractice(form, practice->Point, practice->Level); };
-      if (keeper) keeper->Practice = PracticeLine();
+    if (replay && !o.Headless) {
+      StartViewer(*replay, seed, practice);
+      return;
     }
-    // Replays always draw, so ticks the display could not take stay out of them.
-    form.OnTick = [this](int lag, bool drawable) {
-      if (!drawable) return;
-      if (recorder) recorder->Add(lag, input.Last());
-      if (keeper) keeper->Tick(lag, input.Last());
-    };
+    // Every game played live is kept, with its score among the best, shown
+    // on the title.
+    if (!replay && !o.Headless) board = std::make_unique<TScoreBoard>(PlayerDataFolder(), TForm1::FontName);
+    StartRun(seed);
   }
 
-  void Run() { loop.Run(); }
+  ~TSession() {
+    viewer.reset();
+    run.reset();
+    if (board) devices.Window().RemoveOverlay(*board);
+  }
 
-  // What one animation frame of a browser runs: the wall clock's one reading,
-  // or for a replay the ticks up to its next game frame, so that it is seen
-  // at the game's pace. False once the game is over.
+  void Run() {
+    while (Pass()) {
+    }
+  }
+
+  // What one animation frame of a browser runs: the wall clock's one
+  // reading, or for a replay watched the ticks due by now, so that it is
+  // seen at its pace. False once the session is over.
   bool BrowserFrame() {
-    const std::uint64_t before = frame;
-    do {
-      if (!loop.Pass()) return false;
-    } while (replay && frame == before && !loop.Paused());
+    if (!viewer && !next) return Pass();
+    // However far behind, the pace starts afresh rather than hurrying.
+    for (int passes = 0; passes < 100000; ++passes) {
+      if (!Pass()) return false;
+      if (!viewer || viewer->Waiting()) break;
+    }
     return true;
   }
 
@@ -194,9 +206,40 @@ class TSession {
       std::fprintf(stderr, "zephra: %s: %s\n", o.Screenshot.c_str(), error.c_str());
       status = 1;
     }
-    if (keeper) keeper->Finish();
+    if (run && run->keeper) run->keeper->Finish();
     if (recorder) recorder->Close();
     return status;
+  }
+
+  // Watches replay (its text; name for what is said of it) from the next
+  // pass on, in place of whatever runs. False, with one line on standard
+  // error, when it is no replay this program reads.
+  bool Watch(const std::string& text, const std::string& name) {
+    try {
+      next = TNext{ParseReplay(text, name), name};
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "zephra: %s\n", e.what());
+      return false;
+    }
+    return true;
+  }
+
+  // The replay of the game under way as far as it has gone, else of the
+  // last game that ended; its file name in name. Empty when there is none.
+  std::string LastReplay(std::string& name) const {
+    std::string path;
+    std::optional<std::string> text;
+    if (run && run->keeper) text = run->keeper->GameUnderWay(path);
+    if (!text && lastKept) {
+      path = *lastKept;
+      std::ifstream f(PathOf(path), std::ios::binary);
+      std::ostringstream read;
+      read << f.rdbuf();
+      text = read.str();
+    }
+    if (!text) return {};
+    name = Utf8Of(PathOf(path).filename());
+    return *text;
   }
 
  private:
@@ -221,10 +264,160 @@ class TSession {
     return TReplayPractice{practice->Point.Name, VolleyShots(practice->Level)};
   }
 
+  // One pass of what runs; false once the session is over.
+  bool Pass() {
+    if (next) {
+      TNext watch = std::move(*next);
+      next.reset();
+      StartWatching(std::move(watch.Replay), watch.Name);
+      return true;
+    }
+    if (viewer) {
+      if (viewer->Pass()) return true;
+      const auto over = viewer->Over();
+      EndViewer();
+      // A session of live games goes back to a fresh one; the window
+      // closed, or a session that came for the replay, ends.
+      if (!board || over == TReplayViewer::TOver::Closed || over == TReplayViewer::TOver::Stopped) return false;
+      StartRun(ClockSeed());
+      return true;
+    }
+    if (!run->loop.Pass()) return false;
+    if (board)
+      if (auto chosen = board->TakeChoice()) {
+        // Chosen on the title: a game that started in the same pass goes on.
+        if (GameState == gsTitle) WatchFile(*chosen);
+      }
+    return true;
+  }
+
+  // A run played straight on the session's devices, from seed: a game
+  // played live, or headless a replay's.
+  void StartRun(std::uint32_t seed) {
+    ResetGameContext();  // as the program started: no score or ship of a replay watched before
+    run = std::make_unique<TRun>(TFormDevices{devices.Display.get(), &input, devices.Sound.get()},
+                                 ClockOf(o, replay ? &*replay : nullptr, replayInput), devices.Events.get(), controls);
+    TRun& r = *run;
+    r.loop.Idle = [this] { Idle(); };
+    r.loop.Start(seed);
+    if (replay && replay->Start) r.frame = ResumeRun(r.form, *replay->Start);
+    if (board) {
+      r.keeper = std::make_unique<TGameKeeper>(r.form, PlayerDataFolder(), seed, VersionText);
+      r.keeper->OnGameEnded = [this](const TKeptGame& game) {
+        lastKept = game.File;
+        board->GameEnded(game);
+      };
+      board->Load();
+      devices.Window().AddOverlay(*board);
+      controls.SetKeyHandler(board.get());
+    }
+    r.form.OnGameFrame = [this, &r] {
+      trace.WriteFrame(r.form, ++r.frame, devices.Sound->TakeStarted());
+      if (r.keeper) r.keeper->GameFrame(r.frame);
+      if (o.Frames && r.frame >= *o.Frames) r.loop.Stop();
+    };
+    // Every game of a practice run starts at its point, and its recordings say so.
+    if (practice) {
+      r.form.OnGameStart = [p = *practice, &r] { StartPractice(r.form, p.Point, p.Level); };
+      if (r.keeper) r.keeper->Practice = PracticeLine();
+    }
+    // Replays always draw, so ticks the display could not take stay out of them.
+    r.form.OnTick = [this, &r](int lag, bool drawable) {
+      if (!drawable) return;
+      if (recorder) recorder->Add(lag, input.Last());
+      if (r.keeper) r.keeper->Tick(lag, input.Last());
+    };
+  }
+
+  // The replay of a file chosen on the title.
+  void WatchFile(const std::string& path) {
+    TReplay chosen;
+    try {
+      chosen = ReadReplay(path);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "zephra: %s\n", e.what());
+      board->Say("That replay cannot be watched (see the messages)");
+      return;
+    }
+    StartWatching(std::move(chosen), path);
+  }
+
+  // Ends what runs and watches replay in its place.
+  void StartWatching(TReplay watched, const std::string& name) {
+    if (watched.CutShort)
+      std::fprintf(stderr, "zephra: %s: the recording was cut short; its last, unfinished line is left out\n",
+                   name.c_str());
+    controls.SetPaused(false);
+    if (viewer) EndViewer();
+    if (run) {
+      // The game under way, if any, is kept as the program's end keeps it.
+      if (run->keeper) run->keeper->Finish();
+      controls.SetKeyHandler(nullptr);
+      if (board) devices.Window().RemoveOverlay(*board);
+      run.reset();
+    }
+    // A recording of the live run ends where it stops.
+    if (recorder) {
+      try {
+        recorder->Close();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "zephra: %s\n", e.what());
+      }
+      recorder.reset();
+    }
+    const std::uint32_t seed = watched.Seed ? *watched.Seed : ClockSeed();
+    std::optional<TPractice> practiced;
+    try {
+      if (watched.Practice)
+        practiced = PracticeOf(watched.Practice->Point, watched.Practice->Shots, name + ": practice", seed);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "zephra: %s\n", e.what());
+      if (board) board->Say("That replay cannot be watched (see the messages)");
+      if (!board) throw;
+      StartRun(ClockSeed());
+      return;
+    }
+    StartViewer(std::move(watched), seed, practiced);
+  }
+
+  void StartViewer(TReplay watched, std::uint32_t seed, const std::optional<TPractice>& practiced) {
+    // A tick the display could not take would be lost to the replay.
+    devices.Display->SetAlwaysDraw(true);
+    viewer = std::make_unique<TReplayViewer>(
+        std::move(watched), seed, GameStartOf(practiced),
+        TViewerDevices{*devices.Display, devices.Window(), *devices.Sound, devices.Events.get(), WallTime()}, controls,
+        TForm1::FontName);
+    // A recording of what is watched keeps the ticks in the order the game
+    // had them: no jumps then.
+    viewer->Jumps = !recorder;
+    viewer->Idle = [this] { Idle(); };
+    viewer->OnFrame = [this](const TForm1& form, std::uint64_t frame) {
+      trace.WriteFrame(form, frame, devices.Sound->TakeStarted());
+      if (o.Frames && frame >= *o.Frames) viewer->Stop();
+    };
+    viewer->OnTick = [this](int lag, TDXInputStates states) {
+      if (recorder) recorder->Add(lag, states);
+    };
+  }
+
+  void EndViewer() {
+    controls.SetPaused(false);
+    viewer.reset();
+    devices.Display->SetAlwaysDraw(!board);
+  }
+
+  static TWallTime& WallTime() {
+#ifdef __EMSCRIPTEN__
+    return UnsleptWallTime();
+#else
+    return SystemWallTime();
+#endif
+  }
+
   // While the loop waits, what the recordings gathered is written when due.
   void Idle() {
     if (recorder) recorder->Idle();
-    if (keeper) keeper->Idle();
+    if (run && run->keeper) run->keeper->Idle();
   }
 
   TOptions o;
@@ -237,12 +430,17 @@ class TSession {
   TTraceFile traceFile;
   TTraceWriter trace;
   std::unique_ptr<TReplayWriter> recorder;
-  TForm1 form;
-  std::unique_ptr<TGameKeeper> keeper;
-  std::unique_ptr<TClockSource> clock;
   TControls controls;
-  TGameLoop loop;
-  std::uint64_t frame = 0;
+  // On the title of a session of live games: the best scores.
+  std::unique_ptr<TScoreBoard> board;
+  std::unique_ptr<TRun> run;
+  std::unique_ptr<TReplayViewer> viewer;
+  struct TNext {
+    TReplay Replay;
+    std::string Name;
+  };
+  std::optional<TNext> next;  // a replay to watch from the next pass
+  std::optional<std::string> lastKept;
 };
 
 // zephra --scores, --replays: what is kept for the player.
@@ -275,6 +473,9 @@ int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed, const std:
 }
 
 #ifdef __EMSCRIPTEN__
+// The page's one session, for what the page asks of it.
+TSession* BrowserSession = nullptr;
+
 // Called by the browser once an animation frame, until the game is over;
 // then the page learns the exit status.
 void BrowserFrame(void* arg) {
@@ -287,12 +488,45 @@ void BrowserFrame(void* arg) {
     std::fprintf(stderr, "zephra: %s\n", e.what());
   }
   emscripten_cancel_main_loop();
+  BrowserSession = nullptr;
   delete session;
   emscripten_force_exit(status);
 }
 #endif
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+// What the page asks of the game (web/replays.js).
+extern "C" {
+
+// The replay of the game under way as far as it has gone, else of the last
+// game played; "" when there is none. The text lives until the next call.
+EMSCRIPTEN_KEEPALIVE const char* zephra_last_replay() {
+  static std::string text;
+  std::string name;
+  text = BrowserSession ? BrowserSession->LastReplay(name) : std::string();
+  return text.c_str();
+}
+
+// The file name of that replay, for the page to save it under.
+EMSCRIPTEN_KEEPALIVE const char* zephra_last_replay_name() {
+  static std::string name;
+  name.clear();
+  if (BrowserSession) BrowserSession->LastReplay(name);
+  return name.c_str();
+}
+
+// Watches the replay of the text (a file the player opened or dropped on
+// the page) from the next animation frame, with the viewer's keys; Escape
+// or its end goes back to a fresh game. 0, or 2 with one line on standard
+// error when it is no replay this program reads.
+EMSCRIPTEN_KEEPALIVE int zephra_watch_replay(const char* text, const char* name) {
+  if (!BrowserSession || !text) return 1;
+  return BrowserSession->Watch(text, name && *name ? name : "the replay") ? 0 : 2;
+}
+}
+#endif
 
 int main(int argc, char** argv) {
   PrepareStandardStreams();
@@ -346,7 +580,8 @@ int main(int argc, char** argv) {
     // A window in a browser is driven by its animation frames: main returns
     // and the session lives on until the game is over.
     if (options.ExportAssets.empty() && !options.Headless) {
-      emscripten_set_main_loop_arg(BrowserFrame, new TSession(options, replayed, seed, practice, settings), 0, 0);
+      BrowserSession = new TSession(options, replayed, seed, practice, settings);
+      emscripten_set_main_loop_arg(BrowserFrame, BrowserSession, 0, 0);
       return 0;
     }
 #endif

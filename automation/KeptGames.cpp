@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "devices/Platform.h"
@@ -163,4 +165,14 @@ void TGameKeeper::EndGame() {
     }
   }
   LastGame = kept;
+  if (OnGameEnded) OnGameEnded(kept);
+}
+
+std::optional<std::string> TGameKeeper::GameUnderWay(std::string& path) const {
+  if (!game) return std::nullopt;
+  path = game->Writer->Path();
+  std::ifstream f(PathOf(path), std::ios::binary);
+  std::ostringstream text;
+  text << f.rdbuf();
+  return text.str() + game->Writer->Unwritten();
 }

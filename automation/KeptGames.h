@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,12 @@ class TGameKeeper {
   std::optional<TReplayPractice> Practice;
   // The last game that ended, for what is shown of it.
   std::optional<TKeptGame> LastGame;
+  // Runs when a game has ended, once LastGame holds it.
+  std::function<void(const TKeptGame&)> OnGameEnded;
+  // The text of the game under way as far as it has gone (what its file
+  // holds and what waits to be written) with its file's path; nothing
+  // between games.
+  std::optional<std::string> GameUnderWay(std::string& path) const;
 
  private:
   void StartGame(std::uint64_t frame);

@@ -130,6 +130,8 @@ class TReplayClock : public TClockSource {
   TReplayClock(const TReplay& replay, TReplayInput& input) : replay(replay), input(input) {}
   std::uint64_t Start() override { return now = replay.Start ? replay.Start->Timer.Elapsed : 0; }
   std::optional<std::uint64_t> Next(std::uint64_t due) override;
+  // The last reading handed out.
+  std::uint64_t Reading() const { return now; }
 
  private:
   const TReplay& replay;

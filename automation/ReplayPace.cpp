@@ -11,10 +11,21 @@ class TSystemWallClock : public TWallTime {
   void SleepUntil(TTime t) override { std::this_thread::sleep_until(t); }
 };
 
+class TUnsleptWallClock : public TWallTime {
+ public:
+  TTime Now() override { return std::chrono::steady_clock::now(); }
+  void SleepUntil(TTime) override {}
+};
+
 }  // namespace
 
 TWallTime& SystemWallTime() {
   static TSystemWallClock clock;
+  return clock;
+}
+
+TWallTime& UnsleptWallTime() {
+  static TUnsleptWallClock clock;
   return clock;
 }
 
@@ -55,6 +66,7 @@ std::optional<std::uint64_t> TPacedClock::Next(std::uint64_t due) {
     pending = inner->Next(due);
     if (!pending) return std::nullopt;
   }
+  waiting = true;
   if (!stepping) {
     if (held) {
       wall.SleepUntil(wall.Now() + MaxWait);
@@ -69,19 +81,20 @@ std::optional<std::uint64_t> TPacedClock::Next(std::uint64_t due) {
     }
     if (t - at > MaxLate) Anchor(t, *pending * 1000);
   }
+  waiting = false;
   last = *pending;
   pending.reset();
   return last;
 }
 
 void TPacedClock::Hold() {
-  if (held) return;
+  if (holds++ > 0) return;
   heldUs = Position(wall.Now());
   held = true;
 }
 
 void TPacedClock::Release() {
-  if (!held) return;
+  if (holds == 0 || --holds > 0) return;
   held = stepping = false;
   Anchor(wall.Now(), heldUs);
 }

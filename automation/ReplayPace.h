@@ -23,6 +23,9 @@ class TWallTime {
   virtual void SleepUntil(TTime t) = 0;
 };
 TWallTime& SystemWallTime();
+// The wall clock read as it stands, never slept on: a browser's frame ends
+// where a program with a loop of its own would sleep.
+TWallTime& UnsleptWallTime();
 
 // A speed as a fraction of the recorded pace.
 struct TReplaySpeed {
@@ -66,6 +69,13 @@ class TPacedClock : public TClockSource {
   void FrameEnded();
   // The replay's own clock: the last reading handed out.
   std::uint64_t Reading() const { return last; }
+  // The reading fetched from the inner clock and not handed out yet: the
+  // tick it made ready (a replay clock puts its states on the input then).
+  std::optional<std::uint64_t> Pending() const { return pending; }
+  // The last Next handed nothing new out: the tick was not due, or the
+  // clock is held. A caller that must not block (a browser's frame) stops
+  // there until its next turn.
+  bool Waiting() const { return waiting; }
 
  private:
   using TMicros = std::chrono::microseconds;
@@ -85,4 +95,5 @@ class TPacedClock : public TClockSource {
   bool held = false;
   int holds = 0;
   bool stepping = false;
+  bool waiting = false;
 };

@@ -7,16 +7,16 @@ namespace {
 // The game's shared state as a program starts with it: a form made anew
 // must not see the last run's score or ship.
 std::unique_ptr<TForm1> FreshForm(TDXDraw& display, TReplayInput& input, TDXSound& sound) {
-  PlayerX = PlayerY = 0;
-  Score = 0;
-  GameState = gsTitle;
+  ResetGameContext();
   return std::make_unique<TForm1>(TFormDevices{&display, &input, &sound});
 }
 
 }  // namespace
 
-TReplayPosition::TReplayPosition(const TReplay& replay, std::uint32_t seed, TDXDraw& display, TDXSound& sound)
+TReplayPosition::TReplayPosition(const TReplay& replay, std::uint32_t seed, TDXDraw& display, TDXSound& sound,
+                                 const TGameStart& gameStart)
     : form(FreshForm(display, input, sound)), clock(replay, input), loop(*form, clock) {
+  if (gameStart) form->OnGameStart = [this, gameStart] { gameStart(*form); };
   loop.Start(seed);
   if (replay.Start) frame = ResumeRun(*form, *replay.Start);
   form->OnGameFrame = [this] {
@@ -28,9 +28,13 @@ TReplayPosition::TReplayPosition(const TReplay& replay, std::uint32_t seed, TDXD
 
 TReplayPosition::~TReplayPosition() = default;
 
-std::uint64_t TReplayPosition::RunTo(std::uint64_t target) {
+std::uint64_t TReplayPosition::RunTo(std::uint64_t target, std::optional<std::uint64_t> fetched) {
   // Drawing is most of a frame's work: only the frame landed on is drawn.
   TDirectDrawSurface& surface = form->DXDraw1->Surface();
+  if (fetched && !ended && frame < target) {
+    surface.SetQuiet(frame + 1 < target);
+    form->DXTimer1.Idle(*fetched);
+  }
   while (!ended && frame < target) {
     surface.SetQuiet(frame + 1 < target);
     if (!loop.Pass()) ended = true;
@@ -41,10 +45,10 @@ std::uint64_t TReplayPosition::RunTo(std::uint64_t target) {
 
 std::unique_ptr<TReplayPosition> SeekReplay(std::unique_ptr<TReplayPosition> at, const TReplay& replay,
                                             std::uint32_t seed, std::uint64_t frame, TDXDraw& display,
-                                            TDXSound& sound) {
+                                            TDXSound& sound, const TGameStart& gameStart) {
   if (!at || at->Frame() > frame) {
     at.reset();
-    at = std::make_unique<TReplayPosition>(replay, seed, display, sound);
+    at = std::make_unique<TReplayPosition>(replay, seed, display, sound, gameStart);
   }
   at->RunTo(frame);
   if (at->Ended() && !at->Drawn()) {
@@ -52,7 +56,7 @@ std::unique_ptr<TReplayPosition> SeekReplay(std::unique_ptr<TReplayPosition> at,
     // once more, to the frame it ends on, now known.
     const std::uint64_t last = at->Frame();
     at.reset();
-    at = std::make_unique<TReplayPosition>(replay, seed, display, sound);
+    at = std::make_unique<TReplayPosition>(replay, seed, display, sound, gameStart);
     at->RunTo(last);
   }
   return at;

@@ -12,12 +12,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "automation/Replay.h"
 #include "devices/Display.h"
 #include "devices/Sound.h"
 #include "shell/GameLoop.h"
 #include "shell/UnitForm.h"
+
+// What every game start of a run does besides the game's own (a practice
+// game's point and volley); nothing for a straight game.
+using TGameStart = std::function<void(TForm1& form)>;
 
 class TReplayPosition {
  public:
@@ -26,15 +31,18 @@ class TReplayPosition {
   // run yet. The form is Form1 until the position is destroyed, and there is
   // only one form at a time: destroy the old position before making a new
   // one. Throws as the form's creation does.
-  TReplayPosition(const TReplay& replay, std::uint32_t seed, TDXDraw& display, TDXSound& sound);
+  TReplayPosition(const TReplay& replay, std::uint32_t seed, TDXDraw& display, TDXSound& sound,
+                  const TGameStart& gameStart = {});
   ~TReplayPosition();
   TReplayPosition(const TReplayPosition&) = delete;
   TReplayPosition& operator=(const TReplayPosition&) = delete;
 
   // Runs ticks until game frame `frame` has ended, or the replay's end;
   // returns the frame it stands at. Only that frame is drawn (and flipped):
-  // the frames before it run quiet.
-  std::uint64_t RunTo(std::uint64_t frame);
+  // the frames before it run quiet. fetched: a reading that a clock wrapped
+  // around this position's (a paced one) took from it and never handed to
+  // the timer; it is run first.
+  std::uint64_t RunTo(std::uint64_t frame, std::optional<std::uint64_t> fetched = std::nullopt);
   // The game frames run so far (a kept game counts from its run's).
   std::uint64_t Frame() const { return frame; }
   // The replay's last tick has run.
@@ -42,6 +50,9 @@ class TReplayPosition {
   // The last frame run was drawn: the picture is that frame's.
   bool Drawn() const { return drawn; }
   TForm1& Form() { return *form; }
+  // The replay's clock, standing where the position does: a clock wrapped
+  // around it plays on from here.
+  TReplayClock& Clock() { return clock; }
   // The states the replay holds at its current tick.
   TDXInputStates Held() const { return input.Current; }
   // Runs at the end of every game frame, with its number.
@@ -62,4 +73,4 @@ class TReplayPosition {
 // or at the replay's last frame when it ends before, with that frame drawn.
 std::unique_ptr<TReplayPosition> SeekReplay(std::unique_ptr<TReplayPosition> at, const TReplay& replay,
                                             std::uint32_t seed, std::uint64_t frame, TDXDraw& display,
-                                            TDXSound& sound);
+                                            TDXSound& sound, const TGameStart& gameStart = {});

@@ -39,6 +39,9 @@ class TReplayWriter {
   void Close();
 
   const std::string& Path() const { return path; }
+  // The lines not written yet (the growing run among them): with what the
+  // file holds, the whole replay so far.
+  std::string Unwritten() const { return pending + (hasOpen ? FormatReplayRun(open) : std::string()); }
   // A write failed: nothing more is written; Close throws the reason.
   bool Failed() const { return !error.empty(); }
   std::string Error() const { return path + ": " + error; }

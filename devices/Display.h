@@ -130,6 +130,9 @@ class TDXDraw {
   void Flip();
   // Hides the mouse pointer over the picture.
   virtual void HideCursor() {}
+  // Draws even while the window is minimised, as a replay must: a tick
+  // the display cannot take is lost to the game. Memory always draws.
+  virtual void SetAlwaysDraw(bool) {}
 
   // Keep a copy of each flipped picture, for a screenshot at the end.
   void KeepLastFlip(bool keep) { keepLastFlip = keep; }

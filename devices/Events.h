@@ -7,14 +7,40 @@
 
 enum class TWindowKey {
   Escape,      // the game's own key for the end (its form takes it)
-  Pause,       // P or Pause
+  Pause,       // P or Pause (and Space while a replay is watched)
   Fullscreen,  // F11 or Alt+Enter
+
+  // While a replay is watched: the game's input comes from the file, so
+  // the keyboard is free for the viewer.
+  StepFrame,  // period: one game frame on (pausing first)
+  Slower,     // Down, minus
+  Faster,     // Up, plus
+  JumpBack,   // Left, Page Up: 10 s back
+  JumpOn,     // Right, Page Down: 10 s on
+  ToStart,    // Home
+
+  // On a live game's title, for the table of the best scores: keys the
+  // game never reads there, and never one the player gave to the game.
+  NextEntry,      // Tab
+  PreviousEntry,  // Shift+Tab
+  Entry1,         // 1 ... 9, 0: Entry1 + n - 1 is the n-th best
+  Entry10 = Entry1 + 9,
+  WatchEntry,     // R: watch the chosen game's replay
+};
+
+// Which keys the window hands on besides Escape, pause and fullscreen.
+enum class TKeySet {
+  Play,   // none: the game has every other key
+  Title,  // the table's, but for any the player gave to the game
+  Watch,  // the viewer's
 };
 
 class TWindowKeys {
  public:
   virtual ~TWindowKeys() = default;
   virtual void Pressed(TWindowKey key) = 0;
+  // Asked as each key arrives.
+  virtual TKeySet Keys() const { return TKeySet::Play; }
 };
 
 class TEventSource {

@@ -44,10 +44,17 @@ class TDXSound {
   // around the game pauses, not the game.
   virtual void SetPaused(bool on) = 0;
 
+  // While quiet no voice starts, but what the game starts is noted as
+  // ever: a replay run on to a chosen frame is silent on the way, and its
+  // trace still names each frame's sounds.
+  void SetQuiet(bool on) { quiet = on; }
+  bool Quiet() const { return quiet; }
+
  protected:
   // Starts one voice of the wave.
   virtual void StartVoice(TWave& wave) = 0;
 
  private:
   std::vector<std::string> started;
+  bool quiet = false;
 };

@@ -3,41 +3,56 @@
 #include "shell/UnitForm.h"
 
 TControls::TControls(TForm1& form, TClockSource& clock, TWindow& window, TDXSound& sound, std::string face)
-    : form(form), clock(clock), window(window), sound(sound), pauseWord(*this, std::move(face)) {
+    : TControls(window, sound, std::move(face)) {
+  Attach(form, clock);
+}
+
+TControls::TControls(TWindow& window, TDXSound& sound, std::string face)
+    : window(window), sound(sound), pauseWord(*this, std::move(face)) {
   window.AddOverlay(pauseWord);
 }
 
 TControls::~TControls() { window.RemoveOverlay(pauseWord); }
 
+void TControls::Attach(TForm1& form, TClockSource& clock) {
+  this->form = &form;
+  this->clock = &clock;
+  stepping = false;
+  if (paused) clock.Hold();
+}
+
 void TControls::Pressed(TWindowKey key) {
+  if (handler && handler->Take(key)) return;
   switch (key) {
     case TWindowKey::Escape: {
       int k = 27;  // the form hears it as a key, as the design has it
-      form.FormKeyDown(k);
+      form->FormKeyDown(k);
       break;
     }
     case TWindowKey::Pause: SetPaused(!paused); break;
     case TWindowKey::Fullscreen: ToggleFullscreen(); break;
+    default: break;  // a key of a handler that has gone
   }
 }
 
 void TControls::SetPaused(bool on) {
   if (on == paused) return;
   paused = on;
-  if (on) clock.Hold();
-  else clock.Release();
+  stepping = false;
+  if (on) clock->Hold();
+  else clock->Release();
   sound.SetPaused(on);
   window.Repaint();
 }
 
 void TControls::ToggleFullscreen() {
-  clock.Hold();
+  clock->Hold();
   window.SetFullscreen(!window.Fullscreen());
-  clock.Release();
+  clock->Release();
 }
 
 void TControls::TPauseWord::Draw(TOverlayCanvas& canvas) {
-  if (!controls.Paused() || face.empty()) return;
+  if (!controls.paused || face.empty()) return;
   const TOverlayFont font{face, 12, clWhite, clBlack};
   int w = 0, h = 0;
   canvas.TextSize("PAUSE", font, w, h);

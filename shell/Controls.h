@@ -1,6 +1,6 @@
 // The controls around the game: what the player asks of the program rather
-// than of the game. Pause and fullscreen today; the replay viewer's speed
-// and seek and the practice menu belong here too. They work alike for every
+// than of the game: pause and fullscreen, and through a key handler the
+// replay viewer's and the best scores' keys. They work alike for every
 // clock, live, replay and browser: the loop asks Paused() before it lets the
 // game tick, and a clock that follows the wall clock is held whenever the
 // game must not see the time pass. What they show goes over the window as
@@ -16,21 +16,51 @@
 
 class TForm1;
 
+// What the program adds to the controls for a while: the replay viewer
+// while a replay is watched, the table of best scores on a live title. It
+// hears each key before the controls do.
+class TKeyHandler {
+ public:
+  virtual ~TKeyHandler() = default;
+  // Which keys the window hands on now.
+  virtual TKeySet Keys() const = 0;
+  // True when it took the key; false leaves it to the controls.
+  virtual bool Take(TWindowKey key) = 0;
+};
+
 class TControls final : public TWindowKeys {
  public:
   // face: the font of what the controls write over the window.
   TControls(TForm1& form, TClockSource& clock, TWindow& window, TDXSound& sound, std::string face);
+  // Without a game yet: Attach one before the first key.
+  TControls(TWindow& window, TDXSound& sound, std::string face);
   ~TControls() override;
   TControls(const TControls&) = delete;
   TControls& operator=(const TControls&) = delete;
 
+  // The game and clock the controls work on from now on (a program that
+  // goes from a game to a replay and back, or to another frame of a
+  // replay). The ones before may be gone already. Paused, the new clock is
+  // held at once.
+  void Attach(TForm1& form, TClockSource& clock);
+  // Who hears the keys first; nil for none.
+  void SetKeyHandler(TKeyHandler* handler) { this->handler = handler; }
+
   void Pressed(TWindowKey key) override;
+  TKeySet Keys() const override { return handler ? handler->Keys() : TKeySet::Play; }
 
   // Paused, the game gets no tick and its clock stands still; the window
   // keeps the last picture with PAUSE over the playfield, and the sounds
-  // stop where they are, until it is let go.
-  bool Paused() const { return paused; }
+  // stop where they are, until it is let go. Paused() is false while a
+  // step runs, for the loop lets the clock through then.
+  bool Paused() const { return paused && !stepping; }
+  bool PauseOn() const { return paused; }
   void SetPaused(bool on);
+  // While paused, the loop goes on until the game frame under way has
+  // ended (FrameEnded): a replay watched frame by frame. The clock itself
+  // must let the ticks of that frame through (see TPacedClock::StepFrame).
+  void StepFrame() { stepping = paused; }
+  void FrameEnded() { stepping = false; }
   // Fullscreen and back; the clock stands still while the window changes,
   // so that the game neither sees nor records that time.
   void ToggleFullscreen();
@@ -51,10 +81,12 @@ class TControls final : public TWindowKeys {
     std::string face;
   };
 
-  TForm1& form;
-  TClockSource& clock;
+  TForm1* form = nullptr;
+  TClockSource* clock = nullptr;
   TWindow& window;
   TDXSound& sound;
+  TKeyHandler* handler = nullptr;
   bool paused = false;
+  bool stepping = false;
   TPauseWord pauseWord;
 };

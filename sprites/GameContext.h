@@ -18,6 +18,11 @@ extern std::uint8_t GameState;
 
 constexpr std::uint8_t gsTitle = 0, gsPlay = 1, gsReset = 3;
 
+// Puts them back as a program starts with them: a form made anew in the
+// same program (a replay gone back to its start, a new game after a replay
+// watched) must not see the last one's score or ship.
+void ResetGameContext();
+
 // The lists of the form that is running, set by the form for its lifetime.
 struct TGameLists {
   const TPictureCollection* Pictures = nullptr;  // the sprites' pictures

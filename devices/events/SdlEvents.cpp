@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -30,6 +31,48 @@ void StopSdl() {
   IMG_Quit();
   SDL_Quit();
 }
+
+namespace {
+
+// A key of the replay viewer's or of the table of best scores, when the set
+// asked for has it. Held down, only the frame step and the jumps repeat.
+std::optional<TWindowKey> ProgramKey(TKeySet set, const SDL_Keysym& pressed, bool repeat, const TSettings& chosen) {
+  const SDL_Keycode key = pressed.sym;
+  auto once = [&](TWindowKey k) { return repeat ? std::nullopt : std::optional<TWindowKey>(k); };
+  if (set == TKeySet::Watch) {
+    switch (key) {
+      case SDLK_SPACE: return once(TWindowKey::Pause);
+      case SDLK_PERIOD:
+      case SDLK_KP_PERIOD: return TWindowKey::StepFrame;
+      case SDLK_UP:
+      case SDLK_PLUS:
+      case SDLK_EQUALS:  // the plus sign's key, unshifted
+      case SDLK_KP_PLUS: return once(TWindowKey::Faster);
+      case SDLK_DOWN:
+      case SDLK_MINUS:
+      case SDLK_KP_MINUS: return once(TWindowKey::Slower);
+      case SDLK_LEFT:
+      case SDLK_PAGEUP: return TWindowKey::JumpBack;
+      case SDLK_RIGHT:
+      case SDLK_PAGEDOWN: return TWindowKey::JumpOn;
+      case SDLK_HOME: return once(TWindowKey::ToStart);
+      default: return std::nullopt;
+    }
+  }
+  if (set != TKeySet::Title || repeat || (pressed.mod & (KMOD_ALT | KMOD_CTRL | KMOD_GUI))) return std::nullopt;
+  // A key the player gave to the game stays the game's, even where the
+  // title does not read it.
+  for (TAction a : {TAction::Up, TAction::Down, TAction::Left, TAction::Right, TAction::Fire, TAction::Repair})
+    if (Asks(chosen[a], key, false)) return std::nullopt;
+  if (key == SDLK_TAB) return (pressed.mod & KMOD_SHIFT) ? TWindowKey::PreviousEntry : TWindowKey::NextEntry;
+  if (key >= SDLK_1 && key <= SDLK_9)
+    return static_cast<TWindowKey>(static_cast<int>(TWindowKey::Entry1) + (key - SDLK_1));
+  if (key == SDLK_0) return TWindowKey::Entry10;
+  if (key == SDLK_r) return TWindowKey::WatchEntry;
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::uint64_t SdlTicks() {
 #ifdef ZEPHRA_TEST_HOOKS
@@ -77,12 +120,12 @@ bool TSdlEvents::HandlePending(TWindowKeys& keys) {
         const bool alt = e.key.keysym.mod & KMOD_ALT;
         if (key == SDLK_ESCAPE) {
           keys.Pressed(TWindowKey::Escape);
-        } else if (e.key.repeat) {
-          // A held key toggles once.
         } else if (Asks(chosen[TAction::Pause], key, alt)) {
-          keys.Pressed(TWindowKey::Pause);
+          if (!e.key.repeat) keys.Pressed(TWindowKey::Pause);  // a held key toggles once
         } else if (Asks(chosen[TAction::Fullscreen], key, alt)) {
-          keys.Pressed(TWindowKey::Fullscreen);
+          if (!e.key.repeat) keys.Pressed(TWindowKey::Fullscreen);
+        } else if (const auto k = ProgramKey(keys.Keys(), e.key.keysym, e.key.repeat, chosen)) {
+          keys.Pressed(*k);
         }
         break;
       }

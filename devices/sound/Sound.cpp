@@ -22,5 +22,5 @@ TWave::TWave(std::string name, std::span<const std::uint8_t> file, const std::st
 void TDXSound::Play(TWave& wave) {
   if (!Initialized) return;
   started.push_back(wave.Name);
-  StartVoice(wave);
+  if (!quiet) StartVoice(wave);
 }

@@ -28,6 +28,7 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   void HideCursor() override;
   // Draw even while minimised, as replays do.
   bool AlwaysDraw = false;
+  void SetAlwaysDraw(bool on) override { AlwaysDraw = on; }
   SDL_Window* Window() const { return window; }
   const TXServer& XServer() const { return *xServer; }
   // The graphics device was reset: its textures are gone.

@@ -1,0 +1,255 @@
+#include "automation/ReplayViewer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "sprites/GameContext.h"
+
+std::string GameTime(std::uint64_t frames) {
+  const std::uint64_t seconds = frames * 16 / 1000;
+  char out[32];
+  std::snprintf(out, sizeof out, "%02llu:%02llu", static_cast<unsigned long long>(seconds / 60),
+                static_cast<unsigned long long>(seconds % 60));
+  return out;
+}
+
+std::string SpeedText(const TReplaySpeed& speed) {
+  if (speed.Den == 1) return std::to_string(speed.Num) + "x";
+  return std::to_string(speed.Num) + "/" + std::to_string(speed.Den) + "x";
+}
+
+// The position's own replay clock, taken up from where it stands.
+class TReplayViewer::TPositionClock final : public TClockSource {
+ public:
+  explicit TPositionClock(TReplayPosition& at) : at(at) {}
+  std::uint64_t Start() override { return at.Clock().Reading(); }
+  std::optional<std::uint64_t> Next(std::uint64_t due) override { return at.Clock().Next(due); }
+
+ private:
+  TReplayPosition& at;
+};
+
+// The paced clock over the position's, which also tells the viewer when a
+// tick is about to run and when the replay has run out.
+class TReplayViewer::TViewClock final : public TClockSource {
+ public:
+  TViewClock(TReplayViewer& viewer, TReplayPosition& at)
+      : viewer(viewer), paced(std::make_unique<TPositionClock>(at), viewer.wall) {}
+  std::uint64_t Start() override { return paced.Start(); }
+  std::optional<std::uint64_t> Next(std::uint64_t due) override {
+    const auto reading = paced.Next(due);
+    if (!reading) viewer.ranOut = true;
+    else if (!paced.Waiting()) viewer.BeforeTick();
+    return reading;
+  }
+  void Hold() override { paced.Hold(); }
+  void Release() override { paced.Release(); }
+
+  TReplayViewer& viewer;
+  TPacedClock paced;
+};
+
+TReplayViewer::TReplayViewer(TReplay replay, std::uint32_t seed, TGameStart gameStart, const TViewerDevices& devices,
+                             TControls& controls, std::string face)
+    : replay(std::move(replay)),
+      seed(seed),
+      gameStart(std::move(gameStart)),
+      display(devices.Display),
+      window(devices.Window),
+      sound(devices.Sound),
+      events(devices.Events),
+      wall(devices.Wall),
+      controls(controls),
+      face(std::move(face)) {
+  position = NewPosition();
+  first = position->Frame();
+  lastShown = wall.Now();
+  Resume();
+  controls.SetKeyHandler(this);
+  window.AddOverlay(*this);
+}
+
+TReplayViewer::~TReplayViewer() {
+  window.RemoveOverlay(*this);
+  controls.SetKeyHandler(nullptr);
+  // The display outlives the viewer: what comes next draws again.
+  display.Surface().SetQuiet(false);
+  sound.SetQuiet(false);
+}
+
+std::unique_ptr<TReplayPosition> TReplayViewer::NewPosition() {
+  auto at = std::make_unique<TReplayPosition>(replay, seed, display, sound, gameStart);
+  TReplayPosition& p = *at;
+  p.OnFrame = [this](std::uint64_t frame) { FrameRan(frame); };
+  p.Form().OnTick = [this, &p](int lag, bool drawable) {
+    if (!seeking && drawable && OnTick) OnTick(lag, p.Held());
+  };
+  return at;
+}
+
+void TReplayViewer::Resume() {
+  clock = std::make_unique<TViewClock>(*this, *position);
+  clock->Start();
+  clock->paced.SetSpeed(speed);
+  controls.Attach(position->Form(), *clock);
+  loop = std::make_unique<TGameLoop>(position->Form(), *clock, events, &controls);
+  loop->Idle = [this] {
+    if (Idle) Idle();
+  };
+}
+
+bool TReplayViewer::Pass() {
+  if (over != TOver::No) return false;
+  if (seekTo && !stopped) {
+    const std::uint64_t target = *seekTo;
+    seekTo.reset();
+    Seek(target);
+  }
+  if (stopped) {
+    over = TOver::Stopped;
+    return false;
+  }
+  if (loop->Pass()) return true;
+  over = position->Form().Terminated ? TOver::Escaped
+         : ranOut                    ? TOver::Ended
+         : stopped                   ? TOver::Stopped
+                                     : TOver::Closed;
+  return false;
+}
+
+bool TReplayViewer::Waiting() const { return controls.Paused() || clock->paced.Waiting(); }
+
+void TReplayViewer::Seek(std::uint64_t target) {
+  // The tick the pace had fetched is the position's next: it is run first
+  // on the way forward, and forgotten with the position going back.
+  std::optional<std::uint64_t> fetched = clock->paced.Pending();
+  loop.reset();
+  clock.reset();
+  seeking = true;
+  sound.SetQuiet(true);
+  if (position->Frame() >= target) {
+    position.reset();  // one form at a time
+    position = NewPosition();
+    fetched.reset();
+  }
+  position->RunTo(target, fetched);
+  if (position->Ended() && !position->Drawn()) {
+    // Past the end, on a frame not drawn: once more, to the last frame.
+    const std::uint64_t last = position->Frame();
+    position.reset();
+    position = NewPosition();
+    position->RunTo(last);
+  }
+  sound.SetQuiet(false);
+  seeking = false;
+  lastDrawn = true;
+  lastShown = wall.Now();
+  Resume();
+  // At the end it waits on the last frame: going on ends the replay.
+  if (position->Ended()) controls.SetPaused(true);
+  window.Repaint();
+}
+
+void TReplayViewer::JumpBy(bool back) {
+  const std::uint64_t from = seekTo.value_or(Frame());
+  const std::uint64_t start = first + 1;
+  if (back) seekTo = from > start + JumpFrames ? from - JumpFrames : start;
+  else seekTo = std::max(from, start) + JumpFrames;
+}
+
+void TReplayViewer::Step() {
+  controls.StepFrame();
+  clock->paced.StepFrame();
+}
+
+bool TReplayViewer::Take(TWindowKey key) {
+  switch (key) {
+    case TWindowKey::Pause:
+      // Paused on a frame that was run undrawn (fast), the window would
+      // show an earlier one: it stops one frame on, drawn.
+      if (controls.PauseOn() || lastDrawn || seekTo) return false;
+      controls.SetPaused(true);
+      Step();
+      return true;
+    case TWindowKey::StepFrame:
+      if (!controls.PauseOn()) {
+        controls.SetPaused(true);
+        if (lastDrawn || seekTo) return true;
+      }
+      Step();
+      return true;
+    case TWindowKey::Faster:
+    case TWindowKey::Slower:
+      if (key == TWindowKey::Faster) clock->paced.Faster();
+      else clock->paced.Slower();
+      speed = clock->paced.SpeedIndex();
+      window.Repaint();
+      return true;
+    case TWindowKey::JumpBack:
+    case TWindowKey::JumpOn:
+      if (Jumps) JumpBy(key == TWindowKey::JumpBack);
+      return true;
+    case TWindowKey::ToStart:
+      if (Jumps) seekTo = first + 1;
+      return true;
+    default: return false;
+  }
+}
+
+void TReplayViewer::BeforeTick() {
+  // Faster than the recorded pace, a frame is drawn only when a frame
+  // interval of the screen has nearly passed since the last one shown.
+  const TReplaySpeed& s = ReplaySpeeds[speed];
+  bool quiet = false;
+  if (s.Num > s.Den && !controls.PauseOn()) {
+    const auto interval = std::chrono::duration_cast<TWallTime::TTime::duration>(ShowEvery) * s.Den / s.Num;
+    quiet = wall.Now() - lastShown < ShowEvery - interval / 2;
+  }
+  display.Surface().SetQuiet(quiet);
+}
+
+void TReplayViewer::FrameRan(std::uint64_t frame) {
+  const bool drawn = position->Drawn();
+  if (seeking) {
+    // A frame on the way to a jump's target: neither seen nor heard.
+    if (!drawn) {
+      sound.TakeStarted();
+      return;
+    }
+  } else {
+    clock->paced.FrameEnded();
+    controls.FrameEnded();
+    lastDrawn = drawn;
+    if (drawn) lastShown = wall.Now();
+  }
+  if (OnFrame) OnFrame(position->Form(), frame);
+  else sound.TakeStarted();
+}
+
+std::string TReplayViewer::Line() const {
+  std::string line = SpeedText(ReplaySpeeds[speed]);
+  if (controls.PauseOn()) line += " paused";
+  const std::uint64_t frame = Frame();
+  line += "  " + GameTime(frame > first ? frame - first : 0) + "  frame " + std::to_string(frame) + "  score " +
+          std::to_string(Score);
+  return line;
+}
+
+void TReplayViewer::Draw(TOverlayCanvas& canvas) {
+  if (face.empty()) return;
+  // Along the picture's bottom: the border under the playfield and the
+  // side panel, and the lowest few lines of both.
+  const TOverlayFont font{face, 9, clWhite, clBlack};
+  const TOverlayFont hint{face, 9, RGBColor(150, 150, 150), clBlack};
+  const std::string keys = Jumps ? "P pause  . step  Up/Down speed  Left/Right 10 s  Home start  Esc"
+                                 : "P pause  . step  Up/Down speed  Esc";
+  const std::string line = Line();
+  int w = 0, h = 0, kw = 0, kh = 0;
+  canvas.TextSize(line, font, w, h);
+  canvas.TextSize(keys, hint, kw, kh);
+  const int top = SurfaceHeight - h - 2;
+  canvas.FillRect({0, top - 2, SurfaceWidth, SurfaceHeight}, clBlack);
+  canvas.TextOut(6, top, line, font);
+  // The keys, right-aligned where they fit beside the line.
+  if (6 + w + 16 + kw <= SurfaceWidth - 6) canvas.TextOut(SurfaceWidth - 6 - kw, top, keys, hint);
+}

@@ -1,0 +1,83 @@
+// The best scores on a live game's title, and the score of a game that has
+// just ended, over the window: never in the game's own picture, and never
+// in what it does (a held fire button still starts the next game at once).
+//
+// The table is a panel over the right of the title's box, below its first
+// line and clear of its texts (x 424..598, y 146..354 at most): place, score, date
+// and time, length, and the chosen game's row lit (none before a first
+// game has ended). Tab and Shift+Tab, or
+// 1 ... 9 and 0, choose a game; R watches its replay. A game that ends shows
+// its score and its place for a few seconds along the top border of the
+// title (y 0..40), or over the foot of the side panel once the next game
+// is under way, so that it never covers the playfield.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "automation/KeptGames.h"
+#include "automation/ScoreTable.h"
+#include "devices/Window.h"
+#include "shell/Controls.h"
+
+class TScoreBoard final : public TOverlay, public TKeyHandler {
+ public:
+  using TClock = std::chrono::steady_clock;
+  using TNow = std::function<TClock::time_point()>;
+  // How long a game's end, or a word, stays over the window.
+  static constexpr auto ShowFor = std::chrono::seconds(5);
+  // Where the table goes, in the picture's pixels.
+  static constexpr TRect Panel{424, 146, 598, 354};
+
+  // The table of the player's data folder, written in face. now reads the
+  // wall clock (tests give their own).
+  TScoreBoard(std::string dataFolder, std::string face, TNow now = {}, TWarn warn = WarnOnStandardError);
+
+  // Reads the table again from its file.
+  void Load();
+  // A game has ended: its score and place are shown for a while, the table
+  // is read again, and the game is chosen in it when it entered.
+  void GameEnded(const TKeptGame& game);
+  // A word shown for a while where a game's end is (a replay that could not
+  // be watched).
+  void Say(std::string text);
+  // The replay file the player chose to watch (its full path), once.
+  std::optional<std::string> TakeChoice() { return std::exchange(choice, std::nullopt); }
+
+  const TScoreTable& Table() const { return table; }
+  // The chosen row, from 0.
+  std::size_t Chosen() const { return chosen; }
+  // The text of the table's n-th row, from 0.
+  std::string Row(std::size_t n) const;
+  // The word shown now (a game's end: "GAME OVER  SCORE 120  3rd best"),
+  // empty once its time is up.
+  std::string Word() const;
+
+  // The table's keys while the game stands on its title.
+  TKeySet Keys() const override;
+  bool Take(TWindowKey key) override;
+  void Draw(TOverlayCanvas& canvas) override;
+
+ private:
+  bool OnTitle() const;
+  void DrawTable(TOverlayCanvas& canvas);
+  void DrawWord(TOverlayCanvas& canvas);
+
+  std::string folder;
+  std::string face;
+  TNow now;
+  TWarn warn;
+  TScoreTable table;
+  std::size_t chosen = 0;
+  std::optional<std::string> choice;
+  struct TWord {
+    std::string Lead, Score, Place;
+  } word;
+  TClock::time_point wordUntil{};
+};
+
+// "1st", "2nd", "3rd", "4th" ... "10th".
+std::string PlaceText(int place);
