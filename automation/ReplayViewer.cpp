@@ -133,7 +133,8 @@ void TReplayViewer::Seek(std::uint64_t target) {
     fetched.reset();
   }
   position->RunTo(target, fetched);
-  if (position->Ended() && !position->Drawn()) {
+  const bool pastTheEnd = position->Ended();
+  if (pastTheEnd && !position->Drawn()) {
     // Past the end, on a frame not drawn: once more, to the last frame.
     const std::uint64_t last = position->Frame();
     position.reset();
@@ -146,7 +147,7 @@ void TReplayViewer::Seek(std::uint64_t target) {
   lastShown = wall.Now();
   Resume();
   // At the end it waits on the last frame: going on ends the replay.
-  if (position->Ended()) controls.SetPaused(true);
+  if (pastTheEnd) controls.SetPaused(true);
   window.Repaint();
 }
 

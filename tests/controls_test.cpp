@@ -174,6 +174,66 @@ TEST_F(ControlsTest, EscapeEndsTheGameThroughItsForm) {
   EXPECT_TRUE(scene.form->Terminated);
 }
 
+TEST_F(ControlsTest, AStepWhilePausedLetsOneGameFrameThroughAndPausesAgain) {
+  controls->SetPaused(true);
+  scene.form->OnGameFrame = [this] {
+    xs.push_back(scene.form->Player ? scene.form->Player->X : -1);
+    controls->FrameEnded();
+  };
+  for (int i = 0; i < 10; ++i) loop->Pass();
+  EXPECT_TRUE(xs.empty());
+  for (int step = 1; step <= 3; ++step) {
+    controls->StepFrame();
+    EXPECT_FALSE(controls->Paused());  // the loop lets the clock through
+    EXPECT_TRUE(controls->PauseOn());  // and the pause goes on
+    for (int i = 0; i < 10; ++i) loop->Pass();
+    EXPECT_EQ(xs.size(), static_cast<std::size_t>(step));
+    EXPECT_TRUE(controls->Paused());
+  }
+  // The word stays over the playfield all the while.
+  window->Repaint();
+  EXPECT_EQ(window->drawn.size(), 2u);
+  controls->SetPaused(false);
+  EXPECT_EQ(RunOut(), 202 - 3);
+}
+
+TEST_F(ControlsTest, AKeyHandlerHearsTheKeysFirstAndANewClockIsHeldWhilePaused) {
+  struct THandler final : TKeyHandler {
+    std::vector<TWindowKey> heard;
+    TKeySet Keys() const override { return TKeySet::Watch; }
+    bool Take(TWindowKey key) override {
+      heard.push_back(key);
+      return key != TWindowKey::Pause;
+    }
+  } handler;
+  EXPECT_EQ(controls->Keys(), TKeySet::Play);
+  controls->SetKeyHandler(&handler);
+  EXPECT_EQ(controls->Keys(), TKeySet::Watch);
+  // Escape taken by the handler never reaches the form; Pause, left to the
+  // controls, pauses.
+  controls->Pressed(TWindowKey::Escape);
+  controls->Pressed(TWindowKey::Faster);
+  controls->Pressed(TWindowKey::Pause);
+  EXPECT_EQ(handler.heard, (std::vector<TWindowKey>{TWindowKey::Escape, TWindowKey::Faster, TWindowKey::Pause}));
+  EXPECT_FALSE(scene.form->Terminated);
+  EXPECT_TRUE(controls->Paused());
+  EXPECT_EQ(clock->holds, 1);
+  // Another clock taken on while paused is held at once, and let go with
+  // the pause; the one before is left alone.
+  TCountingClock other(replay, scene.input);
+  controls->Attach(*scene.form, other);
+  EXPECT_EQ(other.holds, 1);
+  controls->SetKeyHandler(nullptr);
+  controls->Pressed(TWindowKey::Pause);
+  EXPECT_EQ(other.holds, 0);
+  EXPECT_EQ(clock->holds, 1);
+  EXPECT_EQ(controls->Keys(), TKeySet::Play);
+  // Keys of a handler that has gone do nothing.
+  controls->Pressed(TWindowKey::JumpBack);
+  controls->Pressed(TWindowKey::WatchEntry);
+  EXPECT_FALSE(controls->Paused());
+}
+
 TEST_F(ControlsTest, AReplayPausedAndFullscreenPlaysTheSameGame) {
   events.script = {{3, TWindowKey::Pause}, {40, TWindowKey::Fullscreen}, {41, TWindowKey::Pause},
                    {150, TWindowKey::Pause}, {151, TWindowKey::Pause}};

@@ -282,4 +282,98 @@ TEST_F(KeyboardTest, EnterOfAltEnterNeverRepairsUntilItIsLetGo) {
       }
 }
 
+TEST_F(KeyboardTest, TheViewersAndTheTablesKeysComeOnlyInTheirSetsAndNeverThePlayersOwn) {
+  struct TNoted final : TWindowKeys {
+    TKeySet set = TKeySet::Play;
+    std::vector<TWindowKey> pressed;
+    void Pressed(TWindowKey key) override { pressed.push_back(key); }
+    TKeySet Keys() const override { return set; }
+  } keys;
+  auto press = [&](TSdlEvents& on, SDL_Keycode code, Uint16 mod = 0, bool repeat = false) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(window->Window());
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = repeat;
+    e.key.keysym.sym = code;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+    e.key.keysym.mod = mod;
+    EXPECT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    keys.pressed.clear();
+    on.HandlePending(keys);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    EXPECT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    on.HandlePending(keys);
+    return keys.pressed;
+  };
+  using K = TWindowKey;
+  using Keys = std::vector<K>;
+  struct Case {
+    TKeySet set;
+    SDL_Keycode code;
+    Uint16 mod;
+    bool repeat;
+    Keys expected;
+  };
+  const Case cases[] = {
+      // In play only Escape, pause and fullscreen are the program's.
+      {TKeySet::Play, SDLK_TAB, 0, false, {}},
+      {TKeySet::Play, SDLK_r, 0, false, {}},
+      {TKeySet::Play, SDLK_LEFT, 0, false, {}},
+      {TKeySet::Play, SDLK_SPACE, 0, false, {}},
+      {TKeySet::Play, SDLK_p, 0, false, {K::Pause}},
+      {TKeySet::Play, SDLK_p, 0, true, {}},
+      {TKeySet::Play, SDLK_ESCAPE, 0, false, {K::Escape}},
+      // On the title, the table's: keys the game does not have.
+      {TKeySet::Title, SDLK_TAB, 0, false, {K::NextEntry}},
+      {TKeySet::Title, SDLK_TAB, KMOD_LSHIFT, false, {K::PreviousEntry}},
+      {TKeySet::Title, SDLK_TAB, KMOD_LALT, false, {}},
+      {TKeySet::Title, SDLK_TAB, 0, true, {}},
+      {TKeySet::Title, SDLK_1, 0, false, {K::Entry1}},
+      {TKeySet::Title, SDLK_3, 0, false, {static_cast<K>(static_cast<int>(K::Entry1) + 2)}},
+      {TKeySet::Title, SDLK_0, 0, false, {K::Entry10}},
+      {TKeySet::Title, SDLK_r, 0, false, {K::WatchEntry}},
+      {TKeySet::Title, SDLK_RETURN, 0, false, {}},  // repair
+      {TKeySet::Title, SDLK_LEFT, 0, false, {}},
+      {TKeySet::Title, SDLK_SPACE, 0, false, {}},  // fire
+      {TKeySet::Title, SDLK_KP_8, 0, false, {}},
+      // Watching, the viewer's: the game's keys are free then.
+      {TKeySet::Watch, SDLK_SPACE, 0, false, {K::Pause}},
+      {TKeySet::Watch, SDLK_SPACE, 0, true, {}},
+      {TKeySet::Watch, SDLK_p, 0, false, {K::Pause}},
+      {TKeySet::Watch, SDLK_PERIOD, 0, false, {K::StepFrame}},
+      {TKeySet::Watch, SDLK_PERIOD, 0, true, {K::StepFrame}},
+      {TKeySet::Watch, SDLK_UP, 0, false, {K::Faster}},
+      {TKeySet::Watch, SDLK_KP_PLUS, 0, false, {K::Faster}},
+      {TKeySet::Watch, SDLK_UP, 0, true, {}},
+      {TKeySet::Watch, SDLK_DOWN, 0, false, {K::Slower}},
+      {TKeySet::Watch, SDLK_MINUS, 0, false, {K::Slower}},
+      {TKeySet::Watch, SDLK_LEFT, 0, false, {K::JumpBack}},
+      {TKeySet::Watch, SDLK_PAGEUP, 0, true, {K::JumpBack}},
+      {TKeySet::Watch, SDLK_RIGHT, 0, false, {K::JumpOn}},
+      {TKeySet::Watch, SDLK_PAGEDOWN, 0, false, {K::JumpOn}},
+      {TKeySet::Watch, SDLK_HOME, 0, false, {K::ToStart}},
+      {TKeySet::Watch, SDLK_TAB, 0, false, {}},
+      {TKeySet::Watch, SDLK_ESCAPE, 0, false, {K::Escape}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "set " << static_cast<int>(c.set) << ", " << SDL_GetKeyName(c.code)
+                                    << (c.mod ? " with a modifier" : "") << (c.repeat ? ", repeating" : ""));
+    keys.set = c.set;
+    EXPECT_EQ(press(*events, c.code, c.mod, c.repeat), c.expected);
+  }
+  // A player who gave R to fire and 1 to repair keeps them for the game.
+  TSettings mine = DefaultSettings();
+  mine[TAction::Fire].Keys.push_back({SDLK_r, false});
+  mine[TAction::Repair].Keys = {{SDLK_1, false}};
+  TSdlInput theirs(*window, mine);
+  TSdlEvents theirEvents(*window, &theirs);
+  keys.set = TKeySet::Title;
+  EXPECT_EQ(press(theirEvents, SDLK_r), Keys{});
+  EXPECT_EQ(press(theirEvents, SDLK_1), Keys{});
+  EXPECT_EQ(press(theirEvents, SDLK_2), Keys{static_cast<K>(static_cast<int>(K::Entry1) + 1)});
+}
+
 }  // namespace

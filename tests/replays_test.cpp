@@ -748,6 +748,37 @@ TEST(ReplayPace, AStepLetsTheTicksOfOneFrameThroughAndHoldsAgain) {
   EXPECT_EQ(wall.t - heldAt, std::chrono::milliseconds(1));
 }
 
+TEST(ReplayPace, HoldsNestAndOnlyTheLastLetGoGoesOnAndWhatWaitsIsTold) {
+  FakeWall wall;
+  TPacedClock clock(std::make_unique<ListClock>(std::vector<int>(10, 16)), wall);
+  std::uint64_t last = clock.Start();
+  // Paused, then a window made anew while paused: two holds, one let go.
+  clock.Hold();
+  clock.Hold();
+  clock.Release();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(clock.Next(last + 1), last);
+    EXPECT_TRUE(clock.Waiting());
+  }
+  // The tick it fetched waits, ready, for the release.
+  EXPECT_EQ(clock.Pending(), 16u);
+  clock.Release();
+  const auto heldFrom = wall.t;
+  // The loop asks until it comes (it handles events between).
+  auto next = [&] {
+    std::uint64_t r = last;
+    while (r == last) r = *clock.Next(last + 1);
+    return last = r;
+  };
+  EXPECT_EQ(next(), 16u);
+  EXPECT_FALSE(clock.Waiting());
+  EXPECT_EQ(clock.Pending(), std::nullopt);
+  EXPECT_EQ(wall.t - heldFrom, std::chrono::milliseconds(16));
+  clock.Release();  // one too many is no matter
+  EXPECT_EQ(next(), 32u);
+  EXPECT_EQ(wall.t - heldFrom, std::chrono::milliseconds(32));
+}
+
 TEST(ReplayPace, FarBehindItStartsAfreshRatherThanHurrying) {
   FakeWall wall;
   TPacedClock clock(std::make_unique<ListClock>(std::vector<int>(10, 16)), wall);

@@ -45,7 +45,7 @@ cmake --build "$build" --target zephra_page zephra_node -j "$(nproc)"
 
 rm -rf "$out.part"
 mkdir -p "$out.part"
-cp web/index.html "$build"/web/index.js "$build"/web/index.wasm "$build"/web/index.data "$out.part/"
+cp web/index.html web/replays.js "$build"/web/index.js "$build"/web/index.wasm "$build"/web/index.data "$out.part/"
 # The licence text as the font package ships it.
 sed -n "/^License: IPA-1$/,/^License: /{/^License: /d;s/^ \.\?//;p}" /usr/share/doc/fonts-ipafont-gothic/copyright >"$out.part/FONT-LICENSE.txt"
 [ -z "$full_font" ] && cp tools/web/FONT-README.txt "$out.part/"

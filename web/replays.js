@@ -1,0 +1,149 @@
+// Replays in the page: the replay of the game under way, or of the last one
+// played, saved to the player's disk; and a replay file opened from the disk
+// (the chooser, or a file dropped anywhere on the page) watched in the game
+// with the viewer's keys (P or Space pause, period one frame on, Up and Down
+// the speed, Left and Right 10 s back and on, Home the start, Esc back to a
+// fresh game).
+//
+// The page loads this file beside index.js. Its two buttons go into the
+// element with id "replays" when the page has one, else into the bar under
+// the game (#bar), else into a small panel of their own. What it does is
+// also there for the page's own controls: window.zephraReplays.save(),
+// .open() (the chooser), .watch(text, name) and .last() ({text, name}).
+(function () {
+  'use strict';
+
+  // The game's functions, once its program runs (and until it has ended).
+  function game() {
+    const m = window.Module;
+    if (!m || !m.calledRun || typeof m._zephra_last_replay !== 'function') return null;
+    return m;
+  }
+
+  function say(text) {
+    const status = document.getElementById('status');
+    if (status) status.textContent = text;
+    else console.log(text);
+  }
+
+  // The text of the replay and its file name; null when there is none.
+  function last() {
+    const m = game();
+    if (!m) return null;
+    const text = m.UTF8ToString(m._zephra_last_replay());
+    if (!text) return null;
+    const name = m.UTF8ToString(m._zephra_last_replay_name()) || 'zephra.replay';
+    return { text: text, name: name.replace('.part.replay', '.replay') };
+  }
+
+  function save() {
+    const replay = last();
+    if (!replay) {
+      say('No game played yet: a replay is kept of each game.');
+      return false;
+    }
+    const url = URL.createObjectURL(new Blob([replay.text], { type: 'text/plain' }));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = replay.name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function () { URL.revokeObjectURL(url); }, 10000);
+    return true;
+  }
+
+  // Hands a string to the game as C text in its memory; the caller frees it.
+  function cText(m, text) {
+    const size = m.lengthBytesUTF8(text) + 1;
+    const at = m._malloc(size);
+    m.stringToUTF8(text, at, size);
+    return at;
+  }
+
+  function watch(text, name) {
+    const m = game();
+    if (!m) {
+      say('The game is not running.');
+      return false;
+    }
+    const t = cText(m, text), n = cText(m, name || 'the replay');
+    let status;
+    try {
+      status = m._zephra_watch_replay(t, n);
+    } finally {
+      m._free(t);
+      m._free(n);
+    }
+    if (status !== 0) {
+      say((name || 'That file') + ' is no replay this game reads (the console says why).');
+      return false;
+    }
+    say('');
+    const canvas = document.getElementById('canvas');
+    if (canvas) canvas.focus();
+    return true;
+  }
+
+  function watchFile(file) {
+    if (!file) return;
+    file.text().then(function (text) { watch(text, file.name); },
+                     function () { say(file.name + ' could not be read.'); });
+  }
+
+  const chooser = document.createElement('input');
+  chooser.type = 'file';
+  chooser.accept = '.replay,text/plain';
+  chooser.style.display = 'none';
+  chooser.addEventListener('change', function () {
+    watchFile(chooser.files[0]);
+    chooser.value = '';
+  });
+
+  function open() { chooser.click(); }
+
+  function button(label, action) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'replay-button';
+    b.textContent = label;
+    b.addEventListener('click', function (e) {
+      action();
+      e.target.blur();
+      const canvas = document.getElementById('canvas');
+      if (canvas) canvas.focus();
+    });
+    return b;
+  }
+
+  function place() {
+    let box = document.getElementById('replays') || document.getElementById('bar');
+    if (!box) {
+      box = document.createElement('div');
+      box.id = 'replays';
+      box.style.cssText = 'position:fixed;right:8px;top:8px;display:flex;gap:6px;z-index:10';
+      document.body.appendChild(box);
+    }
+    box.appendChild(button('Save last replay', save));
+    box.appendChild(button('Watch a replay...', open));
+    box.appendChild(chooser);
+  }
+
+  // A replay file dropped anywhere on the page is watched.
+  window.addEventListener('dragover', function (e) {
+    if (e.dataTransfer && Array.prototype.indexOf.call(e.dataTransfer.types, 'Files') >= 0) {
+      e.preventDefault();
+      e.dataTransfer.dropEffect = 'copy';
+    }
+  });
+  window.addEventListener('drop', function (e) {
+    if (!e.dataTransfer || !e.dataTransfer.files.length) return;
+    e.preventDefault();
+    watchFile(e.dataTransfer.files[0]);
+  });
+
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', place);
+  else place();
+
+  window.zephraReplays = { last: last, save: save, open: open, watch: watch };
+})();
