@@ -38,6 +38,11 @@ const char* const UsageText =
     "  --help               show this text and exit\n"
     "  --version            show the version and exit\n"
     "\n"
+    "A replay in a window comes at its pace: P or Space pause, . steps a frame, Up\n"
+    "and Down change the speed (1/4x to 8x), Left and Right go 10 s back and on,\n"
+    "Home to the start. On the title, Tab or 1-9, 0 choose one of the best games\n"
+    "and R watches it.\n"
+    "\n"
     "The keys, pad buttons and auto-fire are the player's to choose, in\n"
 #ifdef _WIN32
     "%APPDATA%\\zephra\\settings.conf, one line for each action changed:\n"

@@ -82,6 +82,7 @@ std::unique_ptr<TReplayPosition> TReplayViewer::NewPosition() {
   TReplayPosition& p = *at;
   p.OnFrame = [this](std::uint64_t frame) { FrameRan(frame); };
   p.Form().OnTick = [this, &p](int lag, bool drawable) {
+    ticking = false;
     if (!seeking && drawable && OnTick) OnTick(lag, p.Held());
   };
   return at;
@@ -207,6 +208,7 @@ void TReplayViewer::BeforeTick() {
     quiet = wall.Now() - lastShown < ShowEvery - interval / 2;
   }
   display.Surface().SetQuiet(quiet);
+  ticking = true;
 }
 
 void TReplayViewer::FrameRan(std::uint64_t frame) {
@@ -230,7 +232,9 @@ void TReplayViewer::FrameRan(std::uint64_t frame) {
 std::string TReplayViewer::Line() const {
   std::string line = SpeedText(ReplaySpeeds[speed]);
   if (controls.PauseOn()) line += " paused";
-  const std::uint64_t frame = Frame();
+  // Drawn with a frame's picture, the line is that frame's: the position
+  // counts it only once it has ended.
+  const std::uint64_t frame = Frame() + (ticking ? 1 : 0);
   line += "  " + GameTime(frame > first ? frame - first : 0) + "  frame " + std::to_string(frame) + "  score " +
           std::to_string(Score);
   return line;

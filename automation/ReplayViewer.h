@@ -127,6 +127,7 @@ class TReplayViewer final : public TKeyHandler, public TOverlay {
   bool seeking = false;
   bool lastDrawn = true;  // the last frame run was drawn: the window shows it
   TWallTime::TTime lastShown;
+  bool ticking = false;  // a tick handed out is running
   bool ranOut = false;
   bool stopped = false;
   TOver over = TOver::No;

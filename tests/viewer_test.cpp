@@ -84,9 +84,13 @@ class Screen final : public TDXDraw, public TWindow {
   void SetFullscreen(bool) override {}
   void Repaint() override { ++repaints; }
   int presents = 0, repaints = 0;
+  std::function<void()> onPresent;  // as the overlays are drawn over a picture
 
  protected:
-  void Present(const TDirectDrawSurface&) override { ++presents; }
+  void Present(const TDirectDrawSurface&) override {
+    ++presents;
+    if (onPresent) onPresent();
+  }
 };
 
 // A sound device that notes the voices it starts.
@@ -271,6 +275,8 @@ TEST(ReplayViewer, FastSpeedsDrawAFrameOnlyAsOftenAsTheScreenShowsOneAndPauseOnA
   Watching w(EvenPlay(3000));
   std::map<std::uint64_t, double> at;
   std::map<std::uint64_t, int> presents;
+  std::string line;
+  w.screen.onPresent = [&] { line = w.viewer.Line(); };
   w.onFrame = [&](std::uint64_t f) {
     at[f] = w.wall.Ms();
     presents[f] = w.screen.presents;
@@ -299,8 +305,9 @@ TEST(ReplayViewer, FastSpeedsDrawAFrameOnlyAsOftenAsTheScreenShowsOneAndPauseOnA
   EXPECT_LE(drawn, ms / 16 + 1);
   EXPECT_GE(drawn, ms / 16 / 2);
   // Paused where the last frame was not drawn, it stops one frame on, and
-  // that frame is shown.
+  // that frame is shown, with its own number on the line.
   EXPECT_EQ(w.viewer.Frame(), w.shown);
+  EXPECT_NE(line.find("frame " + std::to_string(w.shown) + " "), std::string::npos) << line;
   EXPECT_LE(w.viewer.Frame(), 1803u);
   EXPECT_TRUE(w.controls.PauseOn());
 }
