@@ -23,6 +23,7 @@
 #include "devices/Platform.h"
 #include "devices/Random.h"
 #include "devices/Settings.h"
+#include "devices/events/ProgramEntry.h"
 #include "shell/Controls.h"
 #include "shell/GameLoop.h"
 #include "shell/Practice.h"
