@@ -20,8 +20,11 @@
 #include "devices/Platform.h"
 #include "devices/Random.h"
 #include "devices/SdlBackend.h"
+#include "devices/TouchSteer.h"
+#include "player/U_Player.h"
 #include "shell/GameLoop.h"
 #include "shell/UnitForm.h"
+#include "sprites/GameContext.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -77,7 +80,8 @@ class TSession {
       : o(Checked(options)),
         replay(replayed ? std::optional<TReplay>(*replayed) : std::nullopt),
         devices(BackendOf(o, replay.has_value())),
-        input(replay ? &replayInput : devices.LiveInput()),
+        touchInput(devices.LiveInput(), steer, [this] { return ShipPlace(); }),
+        input(replay ? &replayInput : LiveSource()),
         traceFile(o.Trace),
         trace(traceFile.Get(), o.TraceSprites),
         recorder(o.Record.empty() ? nullptr : std::make_unique<TReplayRecorder>(seed)),
@@ -86,6 +90,9 @@ class TSession {
         loop(form, *clock, [this] { return devices.PumpEvents(keys); }) {
     trace.FlushEachFrame = !o.Headless;  // whoever watches a live window's trace sees each frame as it ends
     keys.KeyDown = [this](int key) { form.FormKeyDown(key); };
+#ifdef __EMSCRIPTEN__
+    if (auto* frames = dynamic_cast<TFrameClock*>(clock.get())) SetUpBrowser(*frames);
+#endif
     if (auto* live = dynamic_cast<TLiveClock*>(clock.get())) {
       // Around the game, not in it: its clock stands still while paused, as
       // while the window is made anew, so that it neither sees nor records
@@ -112,6 +119,17 @@ class TSession {
   }
 
   void Run() { loop.Run(); }
+
+#ifdef __EMSCRIPTEN__
+  // The page's own pause (its button, the tab hidden or left), beside P.
+  void SetPaused(bool on) {
+    if (pauseBrowser) pauseBrowser(on);
+  }
+  // A button of the page held or let go: 1 fire, 2 repair.
+  void Press(int button, bool down) {
+    if (button == 1 || button == 2) steer.SetButton(button == 1 ? isButton1 : isButton2, down && !devices.Paused());
+  }
+#endif
 
   // What one animation frame of a browser runs: the wall clock's one reading,
   // or for a replay the ticks up to its next game frame, so that it is seen
@@ -143,10 +161,55 @@ class TSession {
     return options;
   }
 
+  // Touch steering is for the page, where the canvas is the picture.
+  TInputSource* LiveSource() {
+#ifdef __EMSCRIPTEN__
+    return &touchInput;
+#else
+    return devices.LiveInput();
+#endif
+  }
+
+  // Where the ship stands while there is one to steer.
+  std::optional<TShipPlace> ShipPlace() const {
+    if (GameState != gsPlay || !form.Player) return std::nullopt;
+    return TShipPlace{form.Player->X, form.Player->Y};
+  }
+
+#ifdef __EMSCRIPTEN__
+  // The browser's frame clock is held while paused, as the live clock is,
+  // so that the game neither sees nor catches up on that time. Escape
+  // belongs to the browser (it leaves full screen): it never ends the game.
+  // This is the page's alone until the loop owns pause for every clock.
+  void SetUpBrowser(TFrameClock& frames) {
+    keys.KeyDown = nullptr;
+    pauseBrowser = [this, &frames](bool on) {
+      if (on == devices.Paused()) return;
+      if (on) frames.Hold();
+      else frames.Release();
+      steer.Reset();  // nothing a finger did while paused moves the ship after
+      devices.SetPaused(on);
+      EM_ASM({ if (Module.onPauseChange) Module.onPauseChange($0); }, on ? 1 : 0);
+    };
+    keys.TogglePause = [this] { pauseBrowser(!devices.Paused()); };
+    // Fingers in game pixels: the canvas shows the picture and nothing else.
+    keys.Finger = [this](const TFingerEvent& f) {
+      if (devices.Paused()) return;
+      const double x = f.X * SurfaceWidth, y = f.Y * SurfaceHeight;
+      if (f.Kind == TFingerEvent::Down) steer.Down(f.Id, x, y);
+      else if (f.Kind == TFingerEvent::Move) steer.Move(f.Id, x, y);
+      else steer.Up(f.Id);
+    };
+  }
+  std::function<void(bool)> pauseBrowser;
+#endif
+
   TOptions o;
   std::optional<TReplay> replay;
   TDevices devices;
   TReplayInput replayInput;
+  TTouchSteer steer;
+  TTouchInput touchInput;
   TRecordedInput input;
   TTraceFile traceFile;
   TTraceWriter trace;
@@ -165,6 +228,9 @@ int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed) {
 }
 
 #ifdef __EMSCRIPTEN__
+// The page's game, for the page's buttons; none once it is over.
+TSession* pageSession = nullptr;
+
 // Called by the browser once an animation frame, until the game is over;
 // then the page learns the exit status.
 void BrowserFrame(void* arg) {
@@ -177,6 +243,7 @@ void BrowserFrame(void* arg) {
     std::fprintf(stderr, "zephra: %s\n", e.what());
   }
   emscripten_cancel_main_loop();
+  pageSession = nullptr;
   delete session;
   IMG_Quit();
   SDL_Quit();
@@ -185,6 +252,19 @@ void BrowserFrame(void* arg) {
 #endif
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+// What the page asks of its game (index.html): pause from its button or
+// when the tab is hidden or left, and the buttons beside the picture.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void zephra_set_paused(int on) {
+  if (pageSession) pageSession->SetPaused(on != 0);
+}
+EMSCRIPTEN_KEEPALIVE void zephra_press(int button, int down) {
+  if (pageSession) pageSession->Press(button, down != 0);
+}
+}
+#endif
 
 int main(int argc, char** argv) {
   PrepareStandardStreams();
@@ -218,7 +298,8 @@ int main(int argc, char** argv) {
     // A window in a browser is driven by its animation frames: main returns
     // and the session lives on until the game is over.
     if (options.ExportAssets.empty() && !options.Headless) {
-      emscripten_set_main_loop_arg(BrowserFrame, new TSession(options, replayed, seed), 0, 0);
+      pageSession = new TSession(options, replayed, seed);
+      emscripten_set_main_loop_arg(BrowserFrame, pageSession, 0, 0);
       return 0;
     }
 #endif

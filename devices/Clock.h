@@ -55,15 +55,30 @@ class TLiveClock : public TClockSource {
 };
 
 // The wall clock as it stands, never waited on: a browser reads it once an
-// animation frame, and the frame timer's lag carries the time between.
+// animation frame, and the frame timer's lag carries the time between. Like
+// the live clock it can be held, and goes on from where it stood: a page
+// that was paused or hidden does not catch up on the time it was away.
 class TFrameClock : public TClockSource {
  public:
   std::uint64_t Start() override { return Next(0).value(); }
   std::optional<std::uint64_t> Next(std::uint64_t) override {
+    const auto now = held ? heldSince : std::chrono::steady_clock::now();
     return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - start - heldFor).count());
   }
+  void Hold() {
+    if (!held) heldSince = std::chrono::steady_clock::now();
+    held = true;
+  }
+  void Release() {
+    if (held) heldFor += std::chrono::steady_clock::now() - heldSince;
+    held = false;
+  }
+  bool Held() const { return held; }
 
  private:
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration heldFor{};
+  std::chrono::steady_clock::time_point heldSince;
+  bool held = false;
 };

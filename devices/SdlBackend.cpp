@@ -588,6 +588,18 @@ void TSdlSound::StartVoice(TWave& wave) {
   Mix_PlayChannel(channel, v.chunk, 0);
 }
 
+namespace {
+
+void HandOnFinger(const SDL_Event& e, const TWindowKeys& keys) {
+  if (!keys.Finger) return;
+  const auto kind = e.type == SDL_FINGERDOWN ? TFingerEvent::Down
+                    : e.type == SDL_FINGERUP ? TFingerEvent::Up
+                                             : TFingerEvent::Move;
+  keys.Finger(TFingerEvent{kind, static_cast<std::int64_t>(e.tfinger.fingerId), e.tfinger.x, e.tfinger.y});
+}
+
+}  // namespace
+
 bool PumpSdlEvents(TSdlDisplay& display, TSdlInput* input, const TWindowKeys& keys) {
 #ifdef ZEPHRA_TEST_HOOKS
   TestHookPoll();
@@ -617,6 +629,11 @@ bool PumpSdlEvents(TSdlDisplay& display, TSdlInput* input, const TWindowKeys& ke
         break;
       case SDL_RENDER_DEVICE_RESET:
         display.RecreateTexture();
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP:
+        HandOnFinger(e, keys);
         break;
       default:
         if (input) input->HandleEvent(e);

@@ -155,6 +155,14 @@ void StartSdlCore();
 std::uint64_t SdlTicks();
 void SdlDelay(std::uint32_t ms);
 
+// A finger on the window (a touch screen, or a phone's page): where it is,
+// from 0 to 1 across the window's width and height.
+struct TFingerEvent {
+  enum TKind { Down, Move, Up } Kind;
+  std::int64_t Id;
+  float X, Y;
+};
+
 // What the window's keys ask of the program around the game.
 struct TWindowKeys {
   // Receives the Windows key code of Escape (27) when it is pressed.
@@ -163,6 +171,8 @@ struct TWindowKeys {
   std::function<void()> TogglePause;
   // F11 or Alt+Enter.
   std::function<void()> ToggleFullscreen;
+  // Fingers, for touch steering; nothing reads them where this is unset.
+  std::function<void(const TFingerEvent&)> Finger;
 };
 
 // Handles the pending window events. Returns false once the window closes.
