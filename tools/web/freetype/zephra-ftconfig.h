@@ -1,0 +1,3 @@
+/* Forced into every FreeType source of the browser build (tools/web-deps.sh):
+ * the modules it links are the ones zephra-ftmodule.h lists. */
+#define FT_CONFIG_MODULES_H "zephra-ftmodule.h"
