@@ -55,30 +55,33 @@ class TLiveClock : public TClockSource {
 };
 
 // The wall clock as it stands, never waited on: a browser reads it once an
-// animation frame, and the frame timer's lag carries the time between. Like
-// the live clock it can be held, and goes on from where it stood: a page
-// that was paused or hidden does not catch up on the time it was away.
+// animation frame, and the frame timer's lag carries the time between. It
+// can be held: it then stands at the reading it last gave, and once let go
+// it goes on from there, so that a page that was paused or hidden neither
+// catches up on the time it was away nor plays out, after it comes back,
+// the part of a frame that was under way when it was paused.
 class TFrameClock : public TClockSource {
  public:
   std::uint64_t Start() override { return Next(0).value(); }
   std::optional<std::uint64_t> Next(std::uint64_t) override {
-    const auto now = held ? heldSince : std::chrono::steady_clock::now();
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now - start - heldFor).count());
+    if (!held) last = Elapsed(std::chrono::steady_clock::now());
+    return last;
   }
-  void Hold() {
-    if (!held) heldSince = std::chrono::steady_clock::now();
-    held = true;
-  }
+  void Hold() { held = true; }
   void Release() {
-    if (held) heldFor += std::chrono::steady_clock::now() - heldSince;
+    if (!held) return;
     held = false;
+    away = std::chrono::steady_clock::now() - start - std::chrono::milliseconds(last);
   }
   bool Held() const { return held; }
 
  private:
+  std::uint64_t Elapsed(std::chrono::steady_clock::time_point now) const {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now - start - away).count());
+  }
+
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::duration heldFor{};
-  std::chrono::steady_clock::time_point heldSince;
+  std::chrono::steady_clock::duration away{};  // all the time it stood still
+  std::uint64_t last = 0;
   bool held = false;
 };

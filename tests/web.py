@@ -231,6 +231,8 @@ class Browser:
     def open(self, url, frames=1, timeout=60):
         """Navigates afresh (console events from before are dropped) and waits
         for the game's first traced frames; returns them."""
+        self.call('Page.navigate', url='about:blank')  # the page before stops printing
+        self.pump(0.3)
         self.events = []
         self.call('Page.navigate', url=url)
         return self.wait_frames(frames, timeout)
@@ -476,9 +478,12 @@ def hide_page(browser, hidden):
     """Another tab comes to the front, and goes: the page is hidden, as a
     phone's browser hides it when the player switches away."""
     if hidden:
+        # Focus emulation keeps a page shown whatever covers it.
+        browser.call('Emulation.setFocusEmulationEnabled', enabled=False)
         browser.cover = browser.call('Target.createTarget', url='about:blank')['targetId']
     else:
         browser.call('Target.closeTarget', targetId=browser.cover)
+        browser.call('Emulation.setFocusEmulationEnabled', enabled=True)
 
 
 def layout_checks(browser, site, work, fails):
@@ -702,7 +707,8 @@ def warm_title_times(browser, url, times=3):
         browser.pump(0.5)
         browser.events = []
         opened = time.time() * 1000
-        frames = browser.open(url, 1)
+        browser.call('Page.navigate', url=url)
+        frames = browser.wait_frames(1)
         found.append(trace_frames(browser.console_lines())[0][0] - opened if frames else float('nan'))
     return found
 
@@ -718,8 +724,12 @@ def figures_only(args, work):
         browser.call('Emulation.setFocusEmulationEnabled', enabled=True)
         cold = {}
         for d, site in zip(args.dist_all, sites):
+            browser.call('Page.navigate', url='about:blank')
+            browser.pump(0.5)
+            browser.events = []
             opened = time.time() * 1000
-            frames = browser.open(site.url + '?--seed=5&--trace=-', 1)
+            browser.call('Page.navigate', url=site.url + '?--seed=5&--trace=-')
+            frames = browser.wait_frames(1)
             cold[d] = trace_frames(browser.console_lines())[0][0] - opened if frames else float('nan')
         warm = {d: [] for d in args.dist_all}
         for _ in range(5):

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds the libraries the browser build links, from Debian's source packages,
 # static, for WebAssembly and for size (-Os): SDL2 (no renderer and no
-# OpenGL, as the page's picture goes straight into the canvas; its own text
-# conversions rather than the C library's, whose tables of Asian character
-# sets weigh some 150 KB), SDL2_image (PNG only, through its bundled
+# OpenGL, as the page's picture goes straight into the canvas; no YUV, and
+# none of the generated blitters for blending, scaling and colour
+# modulation, which the game never asks for and for which SDL has a general
+# one; its own text conversions rather than the C library's, whose tables of
+# Asian character sets weigh some 150 KB), SDL2_image (PNG only, through its bundled
 # stb_image), SDL2_mixer (WAV only), freetype (TrueType only, anti-aliased;
-# no compressed or colour fonts, no shaping) and SDL2_ttf (no shaping). The
-# result is kept outside the clone, in a prefix named by the versions, the
-# compiler and this script; a later run finds it and only prints it.
+# no compressed, variable or colour fonts, no shaping: tools/web/freetype)
+# and SDL2_ttf (no shaping). The result is kept outside the clone, in a
+# prefix named by the versions, the compiler and this script; a later run
+# finds it and only prints it.
 #   tools/web-deps.sh          prints the prefix (building it first if needed)
 # ZEPHRA_CACHE (default /var/cache/zephra) holds the prefixes; ZEPHRA_SRC
 # (default its src/ folder) the unpacked sources and the build trees.
@@ -17,7 +20,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 me=web-deps
 pkgs=(libsdl2 libsdl2-image libsdl2-mixer libsdl2-ttf freetype)
 seed=$here/web/sdl2-checks.cmake
-ftdir=$here/web/freetype  # the FreeType modules it links
+ftdir=$here/web/freetype  # the FreeType modules and options it builds with
 
 for tool in emcmake emcc cmake make; do
   command -v $tool >/dev/null || die "$tool is missing (bash tools/deps.sh web)"
@@ -75,7 +78,8 @@ build sdl2 "${dir[libsdl2]}" "${sdl_seed[@]}" \
   -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_CCACHE=OFF \
   -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF \
   -DSDL_HIDAPI=OFF -DSDL_LOADSO=OFF -DSDL_FILESYSTEM=OFF -DSDL_DISKAUDIO=OFF -DSDL_OFFSCREEN=OFF -DSDL_ASSEMBLY=OFF \
-  -DSDL_RENDER=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_SYSTEM_ICONV=OFF
+  -DSDL_RENDER=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_SYSTEM_ICONV=OFF \
+  -DCMAKE_C_FLAGS="-DSDL_HAVE_BLIT_AUTO=0 -DSDL_HAVE_YUV=0 -DSDL_HAVE_BLIT_0=0 -DSDL_HAVE_BLIT_N_RGB565=0"
 if [ ${#sdl_seed[@]} -eq 0 ] && [ -n "${ZEPHRA_WRITE_SEED:-}" ]; then
   # Records the answers of this run (check results are the cache's bare
   # internal entries) for the file above.

@@ -40,7 +40,8 @@ else
 fi
 
 # Built for size: the page is downloaded before it plays.
-emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel -DZEPHRA_TESTS=OFF \
+/usr/bin/python3 tools/web/squeeze-pictures.py assets/data "$build/assets-data"
+emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel -DZEPHRA_ASSET_DATA="$PWD/$build/assets-data" -DZEPHRA_TESTS=OFF \
   -DZEPHRA_WEB_PREFIX="$prefix" -DZEPHRA_FONTCONFIG=OFF -DZEPHRA_FONT_FILE="$font_name" \
   -DZEPHRA_WEB_FONT="$PWD/$build/$font_name" >/dev/null
 cmake --build "$build" --target zephra_page zephra_node -j "$(nproc)"
