@@ -520,6 +520,11 @@ def layout_checks(browser, site, work, fails):
                         f'off screen: {off or "nothing"}')
         if phone:
             shots.append(browser.screenshot(os.path.join(work, f'chromium-{w}x{h}.png')))
+            # A key: the player has a keyboard after all, and the touch buttons go.
+            browser.key('ArrowLeft', 'ArrowLeft', 37)
+            browser.pump(0.2)
+            gone = browser.rect('#repair') is None and browser.rect('#keys') is not None
+            fails.check(gone, f'chromium: {w}x{h}: a key puts the touch buttons away')
         if (w, h) in ((1280, 720), (1920, 1080)):
             # Whole pixels would leave the picture small: it fills the room,
             # drawn at the next whole scale and scaled down by the browser.
