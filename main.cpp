@@ -25,9 +25,12 @@
 #include "devices/Settings.h"
 #include "devices/events/ProgramEntry.h"
 #include "shell/Controls.h"
+#include "devices/input/TouchSteer.h"
+#include "player/U_Player.h"
 #include "shell/GameLoop.h"
 #include "shell/Practice.h"
 #include "shell/UnitForm.h"
+#include "sprites/GameContext.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -138,7 +141,8 @@ class TSession {
         practice(practiced),
         replay(replayed ? std::optional<TReplay>(*replayed) : std::nullopt),
         devices(BackendOf(o, replay.has_value(), settings)),
-        autoFire(devices.Input.get(), settings.AutoFire),
+        touchInput(devices.Input.get(), steer, [this] { return ShipPlace(); }),
+        autoFire(LiveSource(), settings.AutoFire),
         input(replay ? static_cast<TInputSource*>(&replayInput) : &autoFire),
         traceFile(o.Trace),
         trace(traceFile.Get(), o.TraceSprites),
@@ -149,6 +153,9 @@ class TSession {
         loop(form, *clock, devices.Events.get(), &controls) {
     trace.FlushEachFrame = !o.Headless;  // whoever watches a live window's trace sees each frame as it ends
     loop.Idle = [this] { Idle(); };
+#ifdef __EMSCRIPTEN__
+    if (dynamic_cast<TFrameClock*>(clock.get())) SetUpBrowser();
+#endif
     loop.Start(seed);
     if (replay && replay->Start) frame = ResumeRun(form, *replay->Start);
 #ifndef __EMSCRIPTEN__
@@ -175,6 +182,15 @@ class TSession {
   }
 
   void Run() { loop.Run(); }
+
+#ifdef __EMSCRIPTEN__
+  // The page's own pause (its button, the tab hidden or left), beside P.
+  void SetPaused(bool on) { controls.SetPaused(on); }
+  // A button of the page held or let go: 1 fire, 2 repair.
+  void Press(int button, bool down) {
+    if (button == 1 || button == 2) steer.SetButton(button == 1 ? isButton1 : isButton2, down && !controls.Paused());
+  }
+#endif
 
   // What one animation frame of a browser runs: the wall clock's one reading,
   // or for a replay the ticks up to its next game frame, so that it is seen
@@ -228,10 +244,46 @@ class TSession {
     if (keeper) keeper->Idle();
   }
 
+  // Touch steering is for the page, where the canvas is the picture.
+  TInputSource* LiveSource() {
+#ifdef __EMSCRIPTEN__
+    return &touchInput;
+#else
+    return devices.Input.get();
+#endif
+  }
+
+  // Where the ship stands while there is one to steer.
+  std::optional<TShipPlace> ShipPlace() const {
+    if (GameState != gsPlay || !form.Player) return std::nullopt;
+    return TShipPlace{form.Player->X, form.Player->Y};
+  }
+
+#ifdef __EMSCRIPTEN__
+  // Escape belongs to the browser (it leaves full screen): it never ends the
+  // page's game. The page learns of each pause, and fingers steer the ship.
+  void SetUpBrowser() {
+    controls.EscapeEnds = false;
+    controls.OnPauseChange = [this](bool on) {
+      steer.Reset();  // nothing a finger did while paused moves the ship after
+      EM_ASM({ if (Module.onPauseChange) Module.onPauseChange($0); }, on ? 1 : 0);
+    };
+    // Fingers in game pixels: the canvas shows the picture and nothing else.
+    controls.OnFinger = [this](const TFingerEvent& f) {
+      const double x = f.X * SurfaceWidth, y = f.Y * SurfaceHeight;
+      if (f.Kind == TFingerEvent::Down) steer.Down(f.Id, x, y);
+      else if (f.Kind == TFingerEvent::Move) steer.Move(f.Id, x, y);
+      else steer.Up(f.Id);
+    };
+  }
+#endif
+
   TOptions o;
   std::optional<TPractice> practice;
   std::optional<TReplay> replay;
   TDevices devices;
+  TTouchSteer steer;
+  TTouchInput touchInput;
   TAutoFireInput autoFire;  // before the recorder: a replay keeps what the game was given
   TReplayInput replayInput;
   TRecordedInput input;
@@ -276,6 +328,9 @@ int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed, const std:
 }
 
 #ifdef __EMSCRIPTEN__
+// The page's game, for the page's buttons; none once it is over.
+TSession* pageSession = nullptr;
+
 // Called by the browser once an animation frame, until the game is over;
 // then the page learns the exit status.
 void BrowserFrame(void* arg) {
@@ -288,12 +343,26 @@ void BrowserFrame(void* arg) {
     std::fprintf(stderr, "zephra: %s\n", e.what());
   }
   emscripten_cancel_main_loop();
+  pageSession = nullptr;
   delete session;
   emscripten_force_exit(status);
 }
 #endif
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+// What the page asks of its game (index.html): pause from its button or
+// when the tab is hidden or left, and the buttons beside the picture.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void zephra_set_paused(int on) {
+  if (pageSession) pageSession->SetPaused(on != 0);
+}
+EMSCRIPTEN_KEEPALIVE void zephra_press(int button, int down) {
+  if (pageSession) pageSession->Press(button, down != 0);
+}
+}
+#endif
 
 int main(int argc, char** argv) {
   PrepareStandardStreams();
@@ -347,7 +416,8 @@ int main(int argc, char** argv) {
     // A window in a browser is driven by its animation frames: main returns
     // and the session lives on until the game is over.
     if (options.ExportAssets.empty() && !options.Headless) {
-      emscripten_set_main_loop_arg(BrowserFrame, new TSession(options, replayed, seed, practice, settings), 0, 0);
+      pageSession = new TSession(options, replayed, seed, practice, settings);
+      emscripten_set_main_loop_arg(BrowserFrame, pageSession, 0, 0);
       return 0;
     }
 #endif
