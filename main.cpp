@@ -28,10 +28,14 @@
 #include "devices/Platform.h"
 #include "devices/Random.h"
 #include "devices/Settings.h"
+#include "devices/events/ProgramEntry.h"
+#include "devices/input/TouchSteer.h"
+#include "player/U_Player.h"
 #include "shell/Controls.h"
 #include "shell/GameLoop.h"
 #include "shell/Practice.h"
 #include "shell/UnitForm.h"
+#include "sprites/GameContext.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -157,7 +161,8 @@ class TSession {
         practice(practiced),
         replay(replayed ? std::optional<TReplay>(*replayed) : std::nullopt),
         devices(BackendOf(o, replay.has_value(), settings)),
-        autoFire(devices.Input.get(), settings.AutoFire),
+        touchInput(devices.Input.get(), steer, [this] { return ShipPlace(); }),
+        autoFire(LiveSource(), settings.AutoFire),
         input(replay ? static_cast<TInputSource*>(&replayInput) : &autoFire),
         traceFile(o.Trace),
         trace(traceFile.Get(), o.TraceSprites),
@@ -171,6 +176,9 @@ class TSession {
     // Every game played live is kept, with its score among the best, shown
     // on the title.
     if (!replay && !o.Headless) board = std::make_unique<TScoreBoard>(PlayerDataFolder(), TForm1::FontName);
+#ifdef __EMSCRIPTEN__
+    if (board) SetUpBrowser();
+#endif
     StartRun(seed);
   }
 
@@ -184,6 +192,15 @@ class TSession {
     while (Pass()) {
     }
   }
+
+#ifdef __EMSCRIPTEN__
+  // The page's own pause (its button, the tab hidden or left), beside P.
+  void SetPaused(bool on) { controls.SetPaused(on); }
+  // A button of the page held or let go: 1 fire, 2 repair.
+  void Press(int button, bool down) {
+    if (button == 1 || button == 2) steer.SetButton(button == 1 ? isButton1 : isButton2, down && !controls.Paused());
+  }
+#endif
 
   // What one animation frame of a browser runs: the wall clock's one
   // reading, or for a replay watched the ticks due by now, so that it is
@@ -222,6 +239,14 @@ class TSession {
       return false;
     }
     return true;
+  }
+
+  // Whether a replay is watched, and back from it to a fresh game (where
+  // Escape is not the game's: the page's).
+  bool Watching() const { return viewer != nullptr || next.has_value(); }
+  void StopWatching() {
+    next.reset();
+    if (viewer && board) viewer->Leave();
   }
 
   // The replay of the game under way as far as it has gone, else of the
@@ -390,6 +415,7 @@ class TSession {
     // A recording of what is watched keeps the ticks in the order the game
     // had them: no jumps then.
     viewer->Jumps = !recorder;
+    viewer->BackOnEscape = board != nullptr;
     viewer->Idle = [this] { Idle(); };
     viewer->OnFrame = [this](const TForm1& form, std::uint64_t frame) {
       trace.WriteFrame(form, frame, devices.Sound->TakeStarted());
@@ -420,10 +446,46 @@ class TSession {
     if (run && run->keeper) run->keeper->Idle();
   }
 
+  // Touch steering is for the page, where the canvas is the picture.
+  TInputSource* LiveSource() {
+#ifdef __EMSCRIPTEN__
+    return &touchInput;
+#else
+    return devices.Input.get();
+#endif
+  }
+
+  // Where the ship of a game played stands while there is one to steer.
+  std::optional<TShipPlace> ShipPlace() const {
+    if (!run || GameState != gsPlay || !run->form.Player) return std::nullopt;
+    return TShipPlace{run->form.Player->X, run->form.Player->Y};
+  }
+
+#ifdef __EMSCRIPTEN__
+  // Escape belongs to the browser (it leaves full screen): it never ends the
+  // page's game. The page learns of each pause, and fingers steer the ship.
+  void SetUpBrowser() {
+    controls.EscapeEnds = false;
+    controls.OnPauseChange = [this](bool on) {
+      steer.Reset();  // nothing a finger did while paused moves the ship after
+      EM_ASM({ if (Module.onPauseChange) Module.onPauseChange($0); }, on ? 1 : 0);
+    };
+    // Fingers in game pixels: the canvas shows the picture and nothing else.
+    controls.OnFinger = [this](const TFingerEvent& f) {
+      const double x = f.X * SurfaceWidth, y = f.Y * SurfaceHeight;
+      if (f.Kind == TFingerEvent::Down) steer.Down(f.Id, x, y);
+      else if (f.Kind == TFingerEvent::Move) steer.Move(f.Id, x, y);
+      else steer.Up(f.Id);
+    };
+  }
+#endif
+
   TOptions o;
   std::optional<TPractice> practice;
   std::optional<TReplay> replay;
   TDevices devices;
+  TTouchSteer steer;
+  TTouchInput touchInput;
   TAutoFireInput autoFire;  // before the recorder: a replay keeps what the game was given
   TReplayInput replayInput;
   TRecordedInput input;
@@ -473,8 +535,8 @@ int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed, const std:
 }
 
 #ifdef __EMSCRIPTEN__
-// The page's one session, for what the page asks of it.
-TSession* BrowserSession = nullptr;
+// The page's game, for the page's buttons and replays; none once it is over.
+TSession* pageSession = nullptr;
 
 // Called by the browser once an animation frame, until the game is over;
 // then the page learns the exit status.
@@ -488,7 +550,7 @@ void BrowserFrame(void* arg) {
     std::fprintf(stderr, "zephra: %s\n", e.what());
   }
   emscripten_cancel_main_loop();
-  BrowserSession = nullptr;
+  pageSession = nullptr;
   delete session;
   emscripten_force_exit(status);
 }
@@ -497,15 +559,23 @@ void BrowserFrame(void* arg) {
 }  // namespace
 
 #ifdef __EMSCRIPTEN__
-// What the page asks of the game (web/replays.js).
+// What the page asks of its game (index.html): pause from its button or
+// when the tab is hidden or left, and the buttons beside the picture; and
+// its replays (web/replays.js).
 extern "C" {
+EMSCRIPTEN_KEEPALIVE void zephra_set_paused(int on) {
+  if (pageSession) pageSession->SetPaused(on != 0);
+}
+EMSCRIPTEN_KEEPALIVE void zephra_press(int button, int down) {
+  if (pageSession) pageSession->Press(button, down != 0);
+}
 
 // The replay of the game under way as far as it has gone, else of the last
 // game played; "" when there is none. The text lives until the next call.
 EMSCRIPTEN_KEEPALIVE const char* zephra_last_replay() {
   static std::string text;
   std::string name;
-  text = BrowserSession ? BrowserSession->LastReplay(name) : std::string();
+  text = pageSession ? pageSession->LastReplay(name) : std::string();
   return text.c_str();
 }
 
@@ -513,7 +583,7 @@ EMSCRIPTEN_KEEPALIVE const char* zephra_last_replay() {
 EMSCRIPTEN_KEEPALIVE const char* zephra_last_replay_name() {
   static std::string name;
   name.clear();
-  if (BrowserSession) BrowserSession->LastReplay(name);
+  if (pageSession) pageSession->LastReplay(name);
   return name.c_str();
 }
 
@@ -522,8 +592,15 @@ EMSCRIPTEN_KEEPALIVE const char* zephra_last_replay_name() {
 // or its end goes back to a fresh game. 0, or 2 with one line on standard
 // error when it is no replay this program reads.
 EMSCRIPTEN_KEEPALIVE int zephra_watch_replay(const char* text, const char* name) {
-  if (!BrowserSession || !text) return 1;
-  return BrowserSession->Watch(text, name && *name ? name : "the replay") ? 0 : 2;
+  if (!pageSession || !text) return 1;
+  return pageSession->Watch(text, name && *name ? name : "the replay") ? 0 : 2;
+}
+
+// 1 while a replay is watched; and back from it to a fresh game, as Escape
+// does in a window (the page keeps Escape for leaving full screen).
+EMSCRIPTEN_KEEPALIVE int zephra_watching() { return pageSession && pageSession->Watching() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE void zephra_stop_watching() {
+  if (pageSession) pageSession->StopWatching();
 }
 }
 #endif
@@ -580,8 +657,8 @@ int main(int argc, char** argv) {
     // A window in a browser is driven by its animation frames: main returns
     // and the session lives on until the game is over.
     if (options.ExportAssets.empty() && !options.Headless) {
-      BrowserSession = new TSession(options, replayed, seed, practice, settings);
-      emscripten_set_main_loop_arg(BrowserFrame, BrowserSession, 0, 0);
+      pageSession = new TSession(options, replayed, seed, practice, settings);
+      emscripten_set_main_loop_arg(BrowserFrame, pageSession, 0, 0);
       return 0;
     }
 #endif

@@ -110,8 +110,8 @@ bool TReplayViewer::Pass() {
     over = TOver::Stopped;
     return false;
   }
-  if (loop->Pass()) return true;
-  over = position->Form().Terminated ? TOver::Escaped
+  if (loop->Pass() && !leaving) return true;
+  over = leaving || position->Form().Terminated ? TOver::Escaped
          : ranOut                    ? TOver::Ended
          : stopped                   ? TOver::Stopped
                                      : TOver::Closed;
@@ -193,6 +193,10 @@ bool TReplayViewer::Take(TWindowKey key) {
       return true;
     case TWindowKey::ToStart:
       if (Jumps) seekTo = first + 1;
+      return true;
+    case TWindowKey::Escape:
+      if (!BackOnEscape) return false;
+      leaving = true;
       return true;
     default: return false;
   }

@@ -64,10 +64,15 @@ class TReplayViewer final : public TKeyHandler, public TOverlay {
   TOver Over() const { return over; }
   // Ends it before the next pass.
   void Stop() { stopped = true; }
+  // Leaves it before the next pass, as Escape does with BackOnEscape.
+  void Leave() { leaving = true; }
   // The last pass handed the game nothing: not due yet, or paused. A
   // browser's frame ends there.
   bool Waiting() const;
 
+  // Escape leaves the viewer (there is a game to go back to); else it is
+  // the controls' (the end of a program that came for the replay).
+  bool BackOnEscape = false;
   // Without jumps, back, on and to the start are left out: a recording of
   // what is watched keeps the ticks in the order the game had them.
   bool Jumps = true;
@@ -130,6 +135,7 @@ class TReplayViewer final : public TKeyHandler, public TOverlay {
   bool ticking = false;  // a tick handed out is running
   bool ranOut = false;
   bool stopped = false;
+  bool leaving = false;
   TOver over = TOver::No;
 };
 

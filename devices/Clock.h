@@ -48,6 +48,8 @@ class TWallClock : public TClockSource {
   std::uint64_t Now() const;
   // When the clock reads ms (not held).
   Steady::time_point When(std::uint64_t ms) const;
+  // Leaves out a stretch of time, as if the clock had been held through it.
+  void Skip(Steady::duration d) { heldFor += d; }
 
  private:
   Steady::time_point start = Steady::now();
@@ -66,9 +68,26 @@ class TLiveClock : public TWallClock {
 };
 
 // The wall clock as it stands, never waited on: a browser reads it once an
-// animation frame, and the frame timer's lag carries the time between.
+// animation frame, and the frame timer's lag carries the time between. Held
+// (the page paused or hidden), it stands at the reading it last gave, and
+// once let go it goes on from there: the page neither catches up on the time
+// it was away nor plays out, after it comes back, the part of a frame that
+// was under way when it was paused.
 class TFrameClock : public TWallClock {
  public:
-  std::uint64_t Start() override { return Now(); }
-  std::optional<std::uint64_t> Next(std::uint64_t) override { return Now(); }
+  std::uint64_t Start() override { return Read(); }
+  std::optional<std::uint64_t> Next(std::uint64_t) override { return Held() ? last : Read(); }
+  void Hold() override {
+    if (!Held()) Skip(Steady::now() - lastAt);
+    TWallClock::Hold();
+  }
+
+ private:
+  std::uint64_t Read() {
+    lastAt = Steady::now();
+    return last = Now();
+  }
+
+  std::uint64_t last = 0;
+  Steady::time_point lastAt = Steady::now();
 };

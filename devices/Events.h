@@ -5,6 +5,8 @@
 // never sees an event: it polls its input once a frame.
 #pragma once
 
+#include <cstdint>
+
 enum class TWindowKey {
   Escape,      // the game's own key for the end (its form takes it)
   Pause,       // P or Pause (and Space while a replay is watched)
@@ -35,12 +37,22 @@ enum class TKeySet {
   Watch,  // the viewer's
 };
 
+// A finger on the window (a touch screen, or a phone's page): where it is,
+// from 0 to 1 across the window's width and height.
+struct TFingerEvent {
+  enum TKind { Down, Move, Up } Kind;
+  std::int64_t Id;
+  float X, Y;
+};
+
 class TWindowKeys {
  public:
   virtual ~TWindowKeys() = default;
   virtual void Pressed(TWindowKey key) = 0;
   // Asked as each key arrives.
   virtual TKeySet Keys() const { return TKeySet::Play; }
+  // Fingers, for touch steering; nothing reads them unless asked.
+  virtual void Finger(const TFingerEvent&) {}
 };
 
 class TEventSource {

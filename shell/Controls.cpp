@@ -26,7 +26,7 @@ void TControls::Pressed(TWindowKey key) {
   switch (key) {
     case TWindowKey::Escape: {
       int k = 27;  // the form hears it as a key, as the design has it
-      form->FormKeyDown(k);
+      if (EscapeEnds) form->FormKeyDown(k);
       break;
     }
     case TWindowKey::Pause: SetPaused(!paused); break;
@@ -43,6 +43,11 @@ void TControls::SetPaused(bool on) {
   else clock->Release();
   sound.SetPaused(on);
   window.Repaint();
+  if (OnPauseChange) OnPauseChange(on);
+}
+
+void TControls::Finger(const TFingerEvent& finger) {
+  if (!paused && OnFinger) OnFinger(finger);
 }
 
 void TControls::ToggleFullscreen() {

@@ -7,6 +7,7 @@
 // overlays, after the game's picture, never into it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "devices/Clock.h"
@@ -48,6 +49,8 @@ class TControls final : public TWindowKeys {
 
   void Pressed(TWindowKey key) override;
   TKeySet Keys() const override { return handler ? handler->Keys() : TKeySet::Play; }
+  // Fingers go to OnFinger, except while paused.
+  void Finger(const TFingerEvent& finger) override;
 
   // Paused, the game gets no tick and its clock stands still; the window
   // keeps the last picture with PAUSE over the playfield, and the sounds
@@ -67,6 +70,13 @@ class TControls final : public TWindowKeys {
 
   // Where overlays go (a replay's line, a score table, ...).
   TWindow& Window() const { return window; }
+
+  // Escape ends the game, as the design has it; in a browser it belongs to
+  // the page (it leaves full screen) and the game goes on.
+  bool EscapeEnds = true;
+  // Told of each pause and its end (a page shows its own button for it).
+  std::function<void(bool paused)> OnPauseChange;
+  std::function<void(const TFingerEvent&)> OnFinger;
 
  private:
   // The word over the middle of the playfield (its left 480 x 480) while

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "automation/HeadlessGame.h"
+#include "devices/Clock.h"
 #include "devices/Display.h"
 #include "devices/Input.h"
 #include "devices/Random.h"
@@ -354,6 +357,30 @@ TEST(Sound, TheGamePlaysByNameThroughTheFormsDevice) {
   scene.sound.Initialized = false;
   PlayWave("beam");
   EXPECT_TRUE(scene.Sounds().empty());
+}
+
+// ---------------------------------------------------------------------------
+// The browser's frame clock
+
+TEST(FrameClock, HeldItStandsAtItsLastReadingAndGoesOnFromThere) {
+  using namespace std::chrono;
+  TFrameClock clock;
+  clock.Start();
+  std::this_thread::sleep_for(milliseconds(20));
+  const std::uint64_t before = clock.Next(0).value();
+  EXPECT_GE(before, 20u);
+  // Paused between two frames: the time since the last frame is not the game's.
+  std::this_thread::sleep_for(milliseconds(20));
+  clock.Hold();
+  std::this_thread::sleep_for(milliseconds(40));
+  EXPECT_EQ(clock.Next(0).value(), before);
+  EXPECT_EQ(clock.Next(0).value(), before);
+  const auto released = steady_clock::now();
+  clock.Release();
+  const std::uint64_t after = clock.Next(0).value();
+  const auto since = duration_cast<milliseconds>(steady_clock::now() - released).count();
+  EXPECT_GE(after, before);
+  EXPECT_LE(after, before + static_cast<std::uint64_t>(since) + 1) << "it caught up on the time it was held";
 }
 
 }  // namespace

@@ -194,14 +194,14 @@ def start_wm(test, env, manager="twm"):
     command = {"twm": ["twm"], "openbox": ["openbox", "--sm-disable"]}[manager]
     need_tools(test, command[0])
     wm = subprocess.Popen(command, env=run_env, stdout=log, stderr=subprocess.STDOUT)
-    deadline = time.monotonic() + 30
+    deadline = time.monotonic() + 60  # a guard against hangs on a busy machine
     if manager == "openbox":
         # A window mapped while openbox takes the screen over may stay
         # unmanaged: the probe waits until it names itself on the root.
         while "window id" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=run_env,
                                                 capture_output=True, text=True, timeout=RUN_TIMEOUT).stdout:
             if wm.poll() is not None or time.monotonic() > deadline:
-                test.fail("openbox did not take the screen over within 30 s")
+                test.fail("openbox did not take the screen over within 60 s")
             time.sleep(0.05)
 
     def stop_wm():
@@ -209,11 +209,20 @@ def start_wm(test, env, manager="twm"):
         wm.wait()
         log.close()
     test.addCleanup(stop_wm)
+
     # A placed window: twm would ask for a mouse click to place any other.
-    probe = subprocess.Popen(["xmessage", "-geometry", "+0+0", "-name", "wm-probe", "probe"], env=run_env,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # One mapped while the manager was still setting up may never be taken
+    # in: a probe not managed within a few seconds is made anew.
+    def new_probe():
+        return subprocess.Popen(["xmessage", "-geometry", "+0+0", "-name", "wm-probe", "probe"], env=run_env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    probe, probed = new_probe(), time.monotonic()
     try:
         while time.monotonic() < deadline:
+            if time.monotonic() - probed > 3:
+                probe.kill()
+                probe.wait()
+                probe, probed = new_probe(), time.monotonic()
             if wm.poll() is not None:
                 log.seek(0)
                 said = log.read().decode(errors="replace").strip().splitlines()
@@ -227,7 +236,7 @@ def start_wm(test, env, manager="twm"):
                 if "Normal" in state:
                     return
             time.sleep(0.05)
-        test.fail(f"{manager} did not start managing windows within 30 s")
+        test.fail(f"{manager} did not start managing windows within 60 s")
     finally:
         probe.kill()
         probe.wait()
@@ -1459,7 +1468,12 @@ class PacedReplay(GameRun):
         game = subprocess.Popen([ZEPHRA, "--mute", "--replay", replay, "--trace", "window.jsonl"], cwd=self.dir,
                                 env=dict(os.environ, **env), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.addCleanup(lambda: game.poll() is None and (game.kill(), game.communicate()))
-        first_seen, ahead = None, []
+        # The frames written by the time the test looks are judged against
+        # the last look that found none (or the start): the first frame came
+        # after it, so
+        # a busy machine (or a late look) only ever gives the game more
+        # time, never less.
+        before_first, ahead, frames = time.monotonic(), [], 0
         deadline = time.monotonic() + RUN_TIMEOUT
         while game.poll() is None and time.monotonic() < deadline:
             now = time.monotonic()
@@ -1468,19 +1482,17 @@ class PacedReplay(GameRun):
                     frames = f.read().count(b"\n")
             except FileNotFoundError:
                 frames = 0
-            if frames and first_seen is None:
-                first_seen = now
-            # Frames seen so far never run ahead of the recorded pace (a
-            # frame's worth of slack for when the first one was seen).
-            if first_seen is not None and frames > 2 + (now - first_seen) / 0.016:
-                ahead.append((round(now - first_seen, 3), frames))
+            if not frames:
+                before_first = now
+            # Frames never run ahead of the recorded pace (a frame's worth of
+            # slack for the first).
+            elif frames > 2 + (now - before_first) / 0.016:
+                ahead.append((round(now - before_first, 3), frames))
             time.sleep(0.01)
-        ended = time.monotonic()
         _, err = game.communicate(timeout=RUN_TIMEOUT)
         self.assertEqual(game.returncode, 0, err)
         self.assertEqual(ahead, [])
-        # From frame 1 to the last: 251 ticks of 16 ms.
-        self.assertGreaterEqual(ended - first_seen, 251 * 0.016 - 0.02)
+        self.assertGreater(frames, 100)  # the looks saw the pace, not only the end
         # The pace changes when the ticks come, not what they do.
         self.run_ok("--headless", "--replay", replay, "--trace", "headless.jsonl")
         silent = KeptGames.silent  # the window was muted

@@ -96,7 +96,9 @@ class PlayerSettings(GameRun):
         self.hold(env, game, window, "z", 320)
         self.quit_game(env, game, window)
         trace = read_trace(self.path("trace.jsonl"))
-        play = [t for t in trace if t["state"] == 1]
+        # The frames while Z was held (however many more a busy machine ran
+        # before Escape came).
+        play = [t for t in trace[:320] if t["state"] == 1]
         volleys = sum(t["sounds"].count("弾") for t in play)
         # A press every 6 polls: a volley every 6 frames of play, where a
         # held button alone gives one every 31.
@@ -104,7 +106,7 @@ class PlayerSettings(GameRun):
         self.assertGreater(len(play), 200)
         # The recording holds the presses and releases, and plays the same.
         with open(self.path("rec.replay"), encoding="utf-8") as f:
-            ticks = f.read().splitlines()[2:]
+            ticks = [line for line in f.read().splitlines() if line[:1].isdigit()]
         self.assertGreater(sum(1 for line in ticks if line.endswith("button1")), len(play) // 6 - 1)
         self.run_ok("--headless", "--replay", "rec.replay", "--trace", "again.jsonl")
         self.assertEqual(read_trace(self.path("again.jsonl")), trace)

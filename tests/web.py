@@ -1,19 +1,31 @@
 #!/usr/bin/python3
 """The browser build against the Linux build.
 
-    web.py --native BUILD/zephra --web BUILD-WEB [--replays N] [--figures]
+    web.py --native BUILD/zephra --web BUILD-WEB --dist DIST [--replays N] [--figures]
+    web.py --native BUILD/zephra --web BUILD-WEB --only figures --dist BEFORE --dist AFTER
 
 Under Node, the WebAssembly program plays long replays (deaths, restarts,
 uneven ticks and stalls) headless and must write the Linux program's traces,
 sprite trees included, byte for byte, and the same last picture (text edges
 may be shaded a level apart). In headless Chromium, served on 127.0.0.1 only,
 the page must show the title screen with the Linux program's pixels, sharp at
-a whole scale, and a key press must start a game whose frames go on. --figures also reports the time to the first title frame and the CPU
-the browser's processes use while the title runs for ten seconds.
+a whole scale, and a key press must start a game whose frames go on; P pauses
+without catching up after, Escape never ends the game, and a hidden page
+stops its frames. On phone-sized pages (touch emulated) nothing is off
+screen, the controls sit below the picture or beside it, and large windows
+fill with a sharp prescaled picture. Touch play: a tap on the title starts a
+game, a drag moves the ship by the finger's movement, a held finger fires,
+the repair button repairs, and the replay recorded from it gives the same
+trace on Linux. Offline: a page visited once plays with the network cut, and
+a newly published version replaces it on the next visit. --figures also
+reports the bundle's size, the time to the first title frame from a warm
+cache and the CPU the browser's processes use while the title runs for ten
+seconds.
 """
 import argparse
 import base64
 import functools
+import gzip
 import http.server
 import json
 import os
@@ -23,6 +35,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 import websocket  # Debian: python3-websocket
 
@@ -139,6 +152,30 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class Site:
+    """A folder served on 127.0.0.1, which can be cut off the network: then
+    every request is dropped unanswered."""
+
+    def __init__(self, folder):
+        site = self
+
+        class Handler(QuietHandler):
+            def handle_one_request(self):
+                if site.offline:
+                    self.raw_requestline = self.rfile.readline(65537)
+                    self.close_connection = True
+                    return
+                super().handle_one_request()
+
+        self.offline = False
+        self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Handler, directory=folder))
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.url = f'http://127.0.0.1:{self.server.server_address[1]}/'
+
+    def close(self):
+        self.server.shutdown()
+
+
 class Browser:
     FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
              '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -190,6 +227,50 @@ class Browser:
         if 'exceptionDetails' in r:
             raise RuntimeError(f'{expression}: {r["exceptionDetails"]}')
         return r['result'].get('value')
+
+    def open(self, url, frames=1, timeout=60):
+        """Navigates afresh (console events from before are dropped) and waits
+        for the game's first traced frames; returns them."""
+        self.call('Page.navigate', url='about:blank')  # the page before stops printing
+        self.pump(0.3)
+        self.events = []
+        self.call('Page.navigate', url=url)
+        return self.wait_frames(frames, timeout)
+
+    def wait_frames(self, count, timeout=60, after=0):
+        """Pumps until count traced frames have come after the first after."""
+        end = time.time() + timeout
+        while True:
+            frames = [f for _, f in trace_frames(self.console_lines())[after:]]
+            if len(frames) >= count or time.time() > end:
+                return frames
+            self.pump(0.1)
+
+    def key(self, key, code, vk, modifiers=0):
+        down = dict(key=key, code=code, windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk, modifiers=modifiers)
+        self.call('Input.dispatchKeyEvent', type='keyDown', **down, **({'text': key} if len(key) == 1 else {}))
+        self.pump(0.1)
+        self.call('Input.dispatchKeyEvent', type='keyUp', **down)
+
+    def touch(self, kind, points=()):
+        self.call('Input.dispatchTouchEvent', type=kind,
+                  touchPoints=[dict(x=x, y=y, id=i) for i, (x, y) in points])
+
+    def tap(self, x, y, finger=1):
+        self.touch('touchStart', [(finger, (x, y))])
+        self.pump(0.05)
+        self.touch('touchEnd')
+
+    def rect(self, selector):
+        """left, top, width, height of an element, or None when it is not shown."""
+        return self.evaluate(f'''(() => {{ const e = document.querySelector({json.dumps(selector)});
+            if (!e || getComputedStyle(e).display === 'none' || e.offsetParent === null) return null;
+            const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; }})()''')
+
+    def screenshot(self, path):
+        with open(path, 'wb') as f:
+            f.write(base64.b64decode(self.call('Page.captureScreenshot', format='png')['data']))
+        return path
 
     def console_lines(self):
         lines = []
@@ -259,10 +340,8 @@ def canvas_pixels(browser):
 
 
 def browser_checks(args, work, fails, linux_title):
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0),
-                                             functools.partial(QuietHandler, directory=args.dist))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = f'http://127.0.0.1:{server.server_address[1]}/?--seed=5&--trace=-'
+    site = Site(args.dist)
+    url = site.url + '?--seed=5&--trace=-'
     browser = Browser(work)
     try:
         browser.call('Runtime.enable')
@@ -326,30 +405,390 @@ def browser_checks(args, work, fails, linux_title):
         play_shot = os.path.join(work, 'chromium-play.png')
         with open(play_shot, 'wb') as f:
             f.write(base64.b64decode(browser.call('Page.captureScreenshot', format='png')['data']))
-        print(f'screenshots: {shot} {play_shot}')
+        pause_checks(browser, fails)
+        shots = layout_checks(browser, site, work, fails)
+        touch_checks(args, browser, site, work, fails)
+        offline_checks(browser, args.dist, work, fails)
+        print(f'screenshots: {shot} {play_shot} {" ".join(shots)}')
         if args.figures:
-            print(f'figure: first title frame {first_ms:.0f} ms after the navigation began')
+            print(f'figure: {bundle_figures(args.dist)}')
+            print(f'figure: first title frame {first_ms:.0f} ms after the first navigation began; from a warm '
+                  f'cache {", ".join(f"{t:.0f}" for t in warm_title_times(browser, url))} ms')
             print(f'figure: browser processes used {cpu:.2f} s of CPU in 10 s of title')
     finally:
         browser.close()
-        server.shutdown()
+        site.close()
+
+
+def new_frames(browser, since):
+    """The traced frames that came after the first since."""
+    return [f for _, f in trace_frames(browser.console_lines())[since:]]
+
+
+def frame_count(browser):
+    return len(trace_frames(browser.console_lines()))
+
+
+def pause_checks(browser, fails):
+    """While a game runs: P pauses and the game goes on without catching up;
+    Escape leaves it running; a hidden page stops its frames and shows
+    them again paused, to go on from the pause button."""
+    P = ('p', 'KeyP', 80)
+    browser.key(*P)
+    browser.pump(0.3)  # the key is handled by the next animation frame
+    since = frame_count(browser)
+    browser.pump(1.0)
+    during = new_frames(browser, since)
+    label = browser.evaluate("document.getElementById('pause').textContent")
+    browser.key(*P)
+    resumed = browser.wait_frames(5, 10, after=since + len(during))
+    fails.check(not during and label == 'Go on' and len(resumed) >= 5 and resumed[0]['move'] <= 2,
+                f'chromium: P pauses ({len(during)} frames in a second, button "{label}") and goes on '
+                f'without catching up (first frame after moves {resumed[0]["move"] if resumed else None} steps)')
+
+    browser.key('Escape', 'Escape', 27)
+    since = frame_count(browser)
+    browser.pump(1.0)
+    after = new_frames(browser, since)
+    status = browser.evaluate("document.getElementById('status').textContent")
+    fails.check(len(after) >= 20 and 'ended' not in status,
+                f'chromium: Escape leaves the game running ({len(after)} frames in a second after it, '
+                f'status "{status}")')
+
+    # The page hidden, as when its tab is left: the game pauses itself.
+    hide_page(browser, True)
+    browser.pump(0.5)
+    state = browser.evaluate('document.visibilityState')
+    since = frame_count(browser)
+    browser.pump(1.0)
+    hide_page(browser, False)
+    browser.pump(1.0)
+    hidden = new_frames(browser, since)
+    paused = browser.evaluate("document.getElementById('pause').textContent")
+    since = frame_count(browser)
+    browser.evaluate("document.getElementById('pause').click()")
+    back = browser.wait_frames(5, 10, after=since)
+    fails.check(state == 'hidden' and not hidden and paused == 'Go on' and len(back) >= 5 and back[0]['move'] <= 2,
+                f'chromium: a hidden page ({state}) stops its frames ({len(hidden)} while hidden and after), comes back '
+                f'paused ("{paused}") and its button goes on without catching up '
+                f'(first frame moves {back[0]["move"] if back else None} steps)')
+
+
+def hide_page(browser, hidden):
+    """Another tab comes to the front, and goes: the page is hidden, as a
+    phone's browser hides it when the player switches away."""
+    if hidden:
+        # Focus emulation keeps a page shown whatever covers it.
+        browser.call('Emulation.setFocusEmulationEnabled', enabled=False)
+        browser.cover = browser.call('Target.createTarget', url='about:blank')['targetId']
+    else:
+        browser.call('Target.closeTarget', targetId=browser.cover)
+        browser.call('Emulation.setFocusEmulationEnabled', enabled=True)
+
+
+def layout_checks(browser, site, work, fails):
+    """Phone and desktop sizes: nothing off screen, the controls below the
+    picture in portrait and beside it in landscape, touch controls after the
+    first touch; large windows filled with a sharp prescaled picture."""
+    shots = []
+    cases = [  # width, height, device pixels per CSS pixel, a phone, where the controls go
+        (390, 844, 3, True, 'below'), (844, 390, 3, True, 'beside'), (500, 500, 1, False, None),
+        (1280, 720, 1, False, None), (1920, 1080, 1, False, None)]
+    for w, h, dpr, phone, where in cases:
+        browser.call('Emulation.setDeviceMetricsOverride', width=w, height=h, deviceScaleFactor=dpr, mobile=phone)
+        browser.call('Emulation.setTouchEmulationEnabled', enabled=phone, maxTouchPoints=5 if phone else 1)
+        frames = browser.open(site.url + '?--seed=5&--trace=-', 5)
+        if phone:
+            # The first touch, off the picture: the touch controls come.
+            browser.tap(2, 2)
+            browser.pump(0.3)
+        picture = browser.rect('#screen')
+        parts = {sel: browser.rect(sel) for sel in ('#pause', '#fullscreen', '#whole', '#repair', '#keys')}
+        shown = {k: r for k, r in parts.items() if r}
+        inside = lambda r: r[0] >= -0.01 and r[1] >= -0.01 and r[0] + r[2] <= w + 0.01 and r[1] + r[3] <= h + 0.01
+        off = [k for k, r in [('picture', picture), *shown.items()] if not inside(r)]
+        touch_parts = phone == ('#repair' in shown) and phone == ('#keys' not in shown)
+        ok = bool(frames) and not off and touch_parts
+        if where == 'below':
+            ok = ok and all(r[1] >= picture[1] + picture[3] - 0.01 for r in shown.values()) and picture[2] >= w - 1
+        elif where == 'beside':
+            ok = ok and all(r[0] >= picture[0] + picture[2] - 0.01 for r in shown.values())
+        scale = picture[2] / 650
+        fails.check(ok, f'chromium: {w}x{h}: picture {picture[2]:.1f}x{picture[3]:.1f} at ({picture[0]:.1f}, '
+                        f'{picture[1]:.1f}), x{scale:.3f}; controls {sorted(shown)}'
+                        f'{" below" if where == "below" else " beside" if where == "beside" else ""}; '
+                        f'off screen: {off or "nothing"}')
+        if phone:
+            shots.append(browser.screenshot(os.path.join(work, f'chromium-{w}x{h}.png')))
+            # A key: the player has a keyboard after all, and the touch buttons go.
+            browser.key('ArrowLeft', 'ArrowLeft', 37)
+            browser.pump(0.2)
+            gone = browser.rect('#repair') is None and browser.rect('#keys') is not None
+            fails.check(gone, f'chromium: {w}x{h}: a key puts the touch buttons away')
+        if (w, h) in ((1280, 720), (1920, 1080)):
+            # Whole pixels would leave the picture small: it fills the room,
+            # drawn at the next whole scale and scaled down by the browser.
+            view = browser.evaluate("""(() => { const v = document.getElementById('view');
+                return [v.width, v.height, getComputedStyle(v).visibility]; })()""")
+            p = view[0] // 650
+            sample = browser.evaluate("""(() => {
+                const c = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 650, 490).data;
+                const v = document.getElementById('view').getContext('2d').getImageData(0, 0, VW, VH).data;
+                let off = 0;
+                for (let y = 1; y < 490; y += 37) for (let x = 1; x < 650; x += 41)
+                    for (let j = 0; j < P; ++j) for (let i = 0; i < P; ++i) {
+                        const a = (y * 650 + x) * 4, b = ((y * P + j) * VW + x * P + i) * 4;
+                        if (c[a] !== v[b] || c[a + 1] !== v[b + 1] || c[a + 2] !== v[b + 2]) ++off; }
+                return off; })()""".replace('VW', str(view[0])).replace('VH', str(view[1])).replace('P', str(p)))
+            fills = scale > 1.05 * int(scale) and min(w - picture[2], h - picture[3]) < 260
+            fails.check(fills and view[2] == 'visible' and view[0] == 650 * p and view[1] == 490 * p
+                        and p == int(scale) + 1 and sample == 0,
+                        f'chromium: {w}x{h}: the picture fills the room at x{scale:.3f}, prescaled x{p} '
+                        f'({view[0]}x{view[1]}, {sample} sampled pixels unlike the game\'s)')
+            browser.evaluate("document.getElementById('whole').click()")
+            browser.pump(0.2)
+            whole = browser.rect('#screen')
+            rendering = browser.evaluate("getComputedStyle(document.getElementById('canvas')).imageRendering")
+            hidden = browser.evaluate("getComputedStyle(document.getElementById('view')).visibility")
+            fails.check(whole[2] / 650 == int(whole[2] / 650) >= 1 and rendering == 'pixelated' and hidden == 'hidden',
+                        f'chromium: {w}x{h}: "Whole pixels" shows it at x{whole[2] / 650:g}, {rendering}')
+            browser.evaluate("document.getElementById('whole').click()")  # as it was, for later pages
+    browser.call('Emulation.clearDeviceMetricsOverride')
+    browser.call('Emulation.setTouchEmulationEnabled', enabled=False)
+    return shots
+
+
+def touch_checks(args, browser, site, work, fails):
+    """Touch play on a phone in landscape: a tap starts the game, a drag
+    moves the ship by the finger's own movement, a held finger fires, the
+    repair button repairs; the replay recorded from it is played on Linux."""
+    frames_to_play = 1800
+    browser.call('Emulation.setDeviceMetricsOverride', width=844, height=390, deviceScaleFactor=2, mobile=True)
+    browser.call('Emulation.setTouchEmulationEnabled', enabled=True, maxTouchPoints=5)
+    url = site.url + f'?--seed=5&--trace=-&--record=/touch.replay&--frames={frames_to_play}'
+    title = browser.open(url, 10)
+    r = browser.rect('#screen')
+    since = frame_count(browser)
+    browser.tap(r[0] + r[2] / 2, r[1] + r[3] / 2)
+    started = browser.wait_frames(5, 10, after=since)
+    fails.check(bool(title) and any(f['state'] == PLAY for f in started),
+                f'chromium: a tap on the title starts a game (states after it: {[f["state"] for f in started[:8]]})')
+
+    # The controls came with the touch: the picture's place is read now.
+    browser.pump(0.3)
+    r = browser.rect('#screen')
+    s = r[2] / 650
+    last = trace_frames(browser.console_lines())[-1][1]
+    start = (round(r[0] + r[2] * 0.8), round(r[1] + r[3] * 0.9))
+    game_move = (-140, -300)  # up and left, where the first enemies fire
+    end = (round(start[0] + game_move[0] * s), round(start[1] + game_move[1] * s))
+    since = frame_count(browser)
+    browser.touch('touchStart', [(1, start)])
+    for i in range(1, 16):
+        browser.pump(0.02)
+        browser.touch('touchMove', [(1, (start[0] + (end[0] - start[0]) * i / 15,
+                                         start[1] + (end[1] - start[1]) * i / 15))])
+    # Held until the ship has stood still for a while.
+    deadline = time.time() + 15
+    while time.time() < deadline:
+        browser.pump(0.2)
+        held = new_frames(browser, since)
+        if len(held) > 60 and len({(f['px'], f['py']) for f in held[-20:]}) == 1:
+            break
+    browser.touch('touchEnd')
+    held = new_frames(browser, since)
+    want = ((end[0] - start[0]) / s, (end[1] - start[1]) / s)
+    got = (held[-1]['px'] - last['px'], held[-1]['py'] - last['py'])
+    fails.check(all(abs(g - w) <= 1.01 for g, w in zip(got, want)),
+                f'chromium: a drag of {end[0] - start[0]}, {end[1] - start[1]} CSS pixels at x{s:.3f} moves the ship '
+                f'{got[0]:g}, {got[1]:g} game pixels (the finger: {want[0]:.2f}, {want[1]:.2f})')
+    volleys = [i for i, f in enumerate(held) if '弾' in f['sounds']]
+    shots = max((f['counts'] or {}).get('TMyBulletSprite', 0) for f in held)
+    fails.check(len(volleys) >= len(held) // 32 and bool(volleys) and volleys[0] <= 3 and shots > 0,
+                f'chromium: a finger held {len(held)} frames fires {len(volleys)} volleys (first at frame '
+                f'{volleys[0] if volleys else None}), {shots} shots in the air at most')
+
+    # Where the ship now stands the first enemies hit it: then it is repaired.
+    deadline = time.time() + 40
+    hurt = None
+    while time.time() < deadline and not hurt:
+        browser.pump(0.1)
+        hurt = next((f for f in new_frames(browser, since) if f['player'] and f['player']['life'] < 10), None)
+    button = browser.rect('#repair')
+    since = frame_count(browser)
+    if hurt and button:
+        browser.tap(button[0] + button[2] / 2, button[1] + button[3] / 2, finger=2)
+    after = browser.wait_frames(10, 10, after=since)
+    repaired = next((f for f in after if f['player'] and f['player']['repair'] == 0), None)
+    fails.check(bool(hurt and repaired) and repaired['player']['life'] == 10,
+                f'chromium: the repair button repairs the ship (hurt to life '
+                f'{hurt["player"]["life"] if hurt else None} by frame {hurt["frame"] if hurt else None}; after the '
+                f'button: {repaired["player"] if repaired else None})')
+
+    # The game ends at its last frame; its replay is played on Linux.
+    deadline = time.time() + 120
+    while time.time() < deadline and 'ended' not in browser.evaluate("document.getElementById('status').textContent"):
+        browser.pump(0.5)
+    replay = browser.evaluate("FS.readFile('/touch.replay', {encoding: 'utf8'})")
+    page_trace = [t for _, t in browser.console_lines() if t.startswith('{"frame":')]
+    replay_file = os.path.join(work, 'touch.replay')
+    with open(replay_file, 'w') as f:
+        f.write(replay)
+    linux_trace = os.path.join(work, 'touch.linux.trace')
+    subprocess.run([args.native, '--headless', '--replay', replay_file, '--trace', linux_trace], check=True,
+                   timeout=600)
+    linux = open(linux_trace, encoding='utf-8').read().splitlines()
+    first = next((i for i, (a, b) in enumerate(zip(page_trace, linux)) if a != b), None)
+    steering = sum(1 for line in replay.splitlines() if any(d in line.split() for d in ('left', 'right', 'up', 'down')))
+    fails.check(len(page_trace) == frames_to_play and page_trace == linux,
+                f'chromium: the touch play\'s replay ({len(replay.splitlines())} lines, {steering} with steering, '
+                f'{replay.count("button2")} with repair) gives on Linux the page\'s {len(page_trace)} traced '
+                f'frames' + ('' if first is None else f'; frame {first + 1} differs'))
+    browser.call('Emulation.clearDeviceMetricsOverride')
+    browser.call('Emulation.setTouchEmulationEnabled', enabled=False)
+
+
+def offline_checks(browser, dist, work, fails):
+    """The service worker: a page visited once plays with no network, and a
+    new version, once published, replaces the kept one on the next visit."""
+    folder = os.path.join(work, 'site')
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(dist, folder)
+    site = Site(folder)
+    meta = "document.querySelector('meta[name=zephra-version]').content"
+    try:
+        version = browser.open(site.url + '?--seed=5&--trace=-', 5) and browser.evaluate(meta)
+        kept = browser.evaluate("""navigator.serviceWorker.ready.then(() => new Promise(done => {
+            if (navigator.serviceWorker.controller) done(true);
+            navigator.serviceWorker.addEventListener('controllerchange', () => done(true));
+            setTimeout(() => done(false), 20000); }))""")
+        browser.call('Network.enable')
+        browser.call('Network.emulateNetworkConditions', offline=True, latency=0, downloadThroughput=-1,
+                     uploadThroughput=-1)
+        site.offline = True
+        title = browser.open(site.url + '?--seed=5&--trace=-', 30, timeout=60)
+        since = frame_count(browser)
+        browser.key('z', 'KeyZ', 90)
+        play = [f for f in browser.wait_frames(30, 10, after=since) if f['state'] == PLAY]
+        fails.check(kept and len(title) >= 30 and len(play) >= 10,
+                    f'chromium: offline, the page kept by its service worker (version {version}) plays: '
+                    f'{len(title)} title frames, {len(play)} frames of play after a key')
+
+        # A new version is published: the next visit still plays the kept
+        # one while the new one is installed, and the visit after plays it.
+        browser.call('Network.emulateNetworkConditions', offline=False, latency=0, downloadThroughput=-1,
+                     uploadThroughput=-1)
+        site.offline = False
+        newer = version[::-1]
+        for name in ('index.html', 'sw.js'):
+            path = os.path.join(folder, name)
+            text = open(path, encoding='utf-8').read()
+            with open(path, 'w', encoding='utf-8') as f:
+                f.write(text.replace(version, newer))
+        browser.open(site.url, 1)
+        during = browser.evaluate(meta)
+        caches = []
+        deadline = time.time() + 30
+        while time.time() < deadline and caches != ['zephra-' + newer]:
+            browser.pump(0.5)
+            caches = browser.evaluate('caches.keys()')
+        browser.open(site.url + '?--seed=5&--trace=-', 5)
+        after = browser.evaluate(meta)
+        fails.check(during == version and caches == ['zephra-' + newer] and after == newer,
+                    f'chromium: a new version replaces the kept one on the next visit (that visit: {during}, '
+                    f'kept then: {caches}, the visit after: {after})')
+    finally:
+        browser.call('Network.emulateNetworkConditions', offline=False, latency=0, downloadThroughput=-1,
+                     uploadThroughput=-1)
+        site.close()
+
+
+def warm_title_times(browser, url, times=3):
+    """Milliseconds from a navigation to the first title frame, with the
+    page's files already in the browser's caches."""
+    found = []
+    for _ in range(times):
+        browser.call('Page.navigate', url='about:blank')
+        browser.pump(0.5)
+        browser.events = []
+        opened = time.time() * 1000
+        browser.call('Page.navigate', url=url)
+        frames = browser.wait_frames(1)
+        found.append(trace_frames(browser.console_lines())[0][0] - opened if frames else float('nan'))
+    return found
+
+
+def figures_only(args, work):
+    """The bundle and the time to the title of each page folder, measured
+    in one run, one browser, in turn: before and after a change."""
+    browser = Browser(work)
+    sites = [Site(d) for d in args.dist_all]
+    try:
+        browser.call('Runtime.enable')
+        browser.call('Page.enable')
+        browser.call('Emulation.setFocusEmulationEnabled', enabled=True)
+        cold = {}
+        for d, site in zip(args.dist_all, sites):
+            browser.call('Page.navigate', url='about:blank')
+            browser.pump(0.5)
+            browser.events = []
+            opened = time.time() * 1000
+            browser.call('Page.navigate', url=site.url + '?--seed=5&--trace=-')
+            frames = browser.wait_frames(1)
+            cold[d] = trace_frames(browser.console_lines())[0][0] - opened if frames else float('nan')
+        warm = {d: [] for d in args.dist_all}
+        for _ in range(5):
+            for d, site in zip(args.dist_all, sites):
+                warm[d] += warm_title_times(browser, site.url + '?--seed=5&--trace=-', 1)
+        for d, site in zip(args.dist_all, sites):
+            browser.open(site.url + '?--seed=5&--trace=-', 30)
+            before = browser.cpu_seconds()
+            browser.pump(10)
+            cpu = browser.cpu_seconds() - before
+            print(f'figure: {d}: {bundle_figures(d)}')
+            print(f'figure: {d}: first title frame {cold[d]:.0f} ms after the first navigation; from a warm cache '
+                  f'{", ".join(f"{t:.0f}" for t in warm[d])} ms (median {sorted(warm[d])[len(warm[d]) // 2]:.0f}); '
+                  f'{cpu:.2f} s of CPU in 10 s of title')
+    finally:
+        browser.close()
+        for site in sites:
+            site.close()
+
+
+def bundle_figures(dist):
+    """What the page downloads, in bytes and gzipped."""
+    total = zipped = 0
+    parts = []
+    for name in ('index.html', 'index.js', 'index.wasm', 'index.data'):
+        data = open(os.path.join(dist, name), 'rb').read()
+        z = len(gzip.compress(data, 9))
+        total += len(data)
+        zipped += z
+        parts.append(f'{name} {len(data)} ({z})')
+    return f'bundle {total} bytes, {zipped} gzipped: ' + ', '.join(parts)
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument('--native', required=True, help='the Linux program')
     p.add_argument('--web', required=True, help='the browser build tree (holds web/zephra_node.js and the font)')
-    p.add_argument('--dist', required=True, help='the page folder tools/web.sh made')
+    p.add_argument('--dist', required=True, action='append', dest='dist_all',
+                   help='the page folder tools/web.sh made (with --only figures, one or more to measure side by side)')
     p.add_argument('--replays', type=int, default=3)
     p.add_argument('--figures', action='store_true')
-    p.add_argument('--only', choices=['node', 'chromium'])
+    p.add_argument('--only', choices=['node', 'chromium', 'figures'])
     p.add_argument('--keep', help='a folder to keep the outputs in')
     args = p.parse_args()
-    args.native, args.web, args.dist = map(os.path.abspath, (args.native, args.web, args.dist))
+    args.dist_all = [os.path.abspath(d) for d in args.dist_all]
+    args.dist = args.dist_all[0]
+    args.native, args.web = map(os.path.abspath, (args.native, args.web))
     work = args.keep or tempfile.mkdtemp(prefix='zephra-web-')
     os.makedirs(work, exist_ok=True)
     fails = Failures()
     try:
+        if args.only == 'figures':
+            figures_only(args, work)
+            return 0
         linux_title = None
         if args.only != 'chromium':
             linux_title = node_checks(args, work, fails)

@@ -218,7 +218,8 @@ def main():
         print(f'screenshot: {shot}')
 
         # A file dropped on the page is watched from its start, in place of
-        # the one watched; Escape goes back to a fresh game's title.
+        # the one watched; the page's way back (Escape is the page's, for
+        # full screen) goes to a fresh game's title.
         with open(given, encoding='utf-8') as f:
             text = f.read()
         since = len(browser.console_lines())
@@ -231,11 +232,20 @@ def main():
                     f'chromium: a dropped file is watched from its start ({len(dropped)} frames)')
         since = len(browser.console_lines())
         press(browser, 'Escape')
+        browser.pump(0.5)
+        still = [f for _, f in page_trace(browser, since)]
+        shown = browser.evaluate('getComputedStyle(Array.from(document.querySelectorAll("button.replay-button"))'
+                                 '.find(b => b.textContent.startsWith("Back"))).display')
+        fails.check(len(still) > 10 and still == straight[still[0]['frame'] - 1:still[-1]['frame']]
+                    and shown != 'none', 'chromium: Escape is the page\'s: the replay goes on, the way back is shown')
+        since = len(browser.console_lines())
+        browser.evaluate('Array.from(document.querySelectorAll("button.replay-button"))'
+                         '.find(b => b.textContent.startsWith("Back")).click()')
         browser.pump(1.0)
         fresh = from_first([f for _, f in page_trace(browser, since)])
         fails.check(len(fresh) > 30 and fresh[0]['frame'] == 1 and {f['state'] for f in fresh[1:]} == {TITLE}
-                    and browser.evaluate('document.title') == 'Zephra',
-                    f'chromium: Escape goes back to a fresh game\'s title ({len(fresh)} frames), the page goes on')
+                    and not browser.evaluate('zephraReplays.watching()'),
+                    f'chromium: its button goes back to a fresh game\'s title ({len(fresh)} frames)')
         bad = browser.evaluate('zephraReplays.watch("zephra-replay 9\\n16\\n", "bad.replay")')
         fails.check(bad is False, 'chromium: a file of another format is refused, and the game goes on')
     finally:

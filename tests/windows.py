@@ -152,9 +152,14 @@ class WindowsPackage(unittest.TestCase):
             self.assertEqual(foreign, set(), f)
 
     def test_help_and_version_print_as_on_linux(self):
+        # But for where the settings file is: each system's own folder.
+        def folder_said(text):
+            return re.sub(rb'in\r?\n.*?, one line for each action', b'in FOLDER, one line for each action', text,
+                          flags=re.S)
         for option in ('--help', '--version'):
             w, l = self.wine(option), self.linux(option)
-            self.assertEqual((w.returncode, w.stdout), (l.returncode, l.stdout), option)
+            self.assertEqual((w.returncode, folder_said(w.stdout)), (l.returncode, folder_said(l.stdout)), option)
+        self.assertIn(b'%APPDATA%\\zephra\\settings.conf', self.wine('--help').stdout)
 
     def test_long_replays_play_the_same_game(self):
         compared = 0

@@ -27,9 +27,9 @@ package=(dpkg-dev lintian appstream desktop-file-utils)
 windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev zip unzip
          wine wine64)
 # The browser build (tools/web.sh): Emscripten, Debian's source packages of
-# the libraries unpacked, the font and its subsetter; Node, Chromium and a
-# DevTools client for its tests.
-web=(emscripten nodejs dpkg-dev libfmt-dev fonts-ipafont-gothic python3-fonttools python3-websocket chromium)
+# the libraries unpacked, the font and its subsetter, zopfli for the pictures;
+# Node, Chromium and a DevTools client for its tests.
+web=(emscripten nodejs dpkg-dev libfmt-dev fonts-ipafont-gothic python3-fonttools python3-websocket chromium zopfli)
 
 want=("${play[@]}")
 case "${1:-play}" in

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws Zephra's desktop icon: the player's ship climbing out of a navy tile.
 
-Writes packaging/icons/NNxNN/zephra.png for the sizes the desktop asks for,
-and windows/zephra.ico, the Windows program's icon, from the same drawings.
+Writes packaging/icons/NNxNN/zephra.png for the sizes the desktop asks for
+and the 192 and 512 pixel ones an installed web page asks for, and
+windows/zephra.ico, the Windows program's icon, from the same drawings.
 
 The ship is the one from the game's sprite sheet, redrawn from the same
 shapes and colour ramps on a larger pixel grid, so that it keeps the game's
@@ -34,7 +35,8 @@ RIM = (58, 84, 196)
 INK = (16, 20, 40)          # the outline every sprite carries
 
 # icon size -> (grid drawn on, whole-pixel scale)
-SIZES = {16: (16, 1), 32: (32, 1), 48: (48, 1), 64: (64, 1), 128: (64, 2), 256: (64, 4)}
+SIZES = {16: (16, 1), 32: (32, 1), 48: (48, 1), 64: (64, 1), 128: (64, 2), 192: (64, 3), 256: (64, 4),
+         512: (64, 8)}
 
 
 def tile(g):

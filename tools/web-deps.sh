@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libraries the browser build links, from Debian's source packages,
-# static, for WebAssembly: SDL2, SDL2_image (PNG only, through its bundled
-# stb_image), SDL2_mixer (WAV only), freetype (no compressed or colour fonts,
-# no shaping) and SDL2_ttf (no shaping). The result is kept outside the clone,
-# in a prefix named by the versions, the compiler and this script; a later run
+# static, for WebAssembly and for size (-Os): SDL2 (no renderer and no
+# OpenGL, as the page's picture goes straight into the canvas; no YUV, and
+# none of the generated blitters for blending, scaling and colour
+# modulation, which the game never asks for and for which SDL has a general
+# one; its own text conversions rather than the C library's, whose tables of
+# Asian character sets weigh some 150 KB), SDL2_image (PNG only, through its bundled
+# stb_image), SDL2_mixer (WAV only), freetype (TrueType only, anti-aliased;
+# no compressed, variable or colour fonts, no shaping: tools/web/freetype)
+# and SDL2_ttf (no shaping). The result is kept outside the clone, in a
+# prefix named by the versions, the compiler and this script; a later run
 # finds it and only prints it.
 #   tools/web-deps.sh          prints the prefix (building it first if needed)
 # ZEPHRA_CACHE (default /var/cache/zephra) holds the prefixes; ZEPHRA_SRC
@@ -14,6 +20,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 me=web-deps
 pkgs=(libsdl2 libsdl2-image libsdl2-mixer libsdl2-ttf freetype)
 seed=$here/web/sdl2-checks.cmake
+ftdir=$here/web/freetype  # the FreeType modules and options it builds with
 
 for tool in emcmake emcc cmake make; do
   command -v $tool >/dev/null || die "$tool is missing (bash tools/deps.sh web)"
@@ -25,7 +32,7 @@ own_dir "$src"
 versions=$(bash "$here/debian-source.sh" --versions "${pkgs[@]}")
 emver=$(emcc --version 2>/dev/null | sed -n 1p)
 [ -n "$emver" ] || die "emcc --version printed nothing"
-key=$({ echo "$versions"; echo "$emver"; cat "$0" "$seed"; } | sha256sum | cut -c1-16)
+key=$({ echo "$versions"; echo "$emver"; cat "$0" "$seed" "$ftdir"/*; } | sha256sum | cut -c1-16)
 prefix=$cache/web-$key
 if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
 
@@ -39,7 +46,7 @@ while read -r name _ path; do dir[$name]=$path; done <<<"$sources"
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
 export EMCC_SKIP_SANITY_CHECK=1 NODE_PATH=/usr/share/nodejs
 jobs=$(nproc)
-common=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix"
+common=(-DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix"
         -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=OFF)
 
 build() { # NAME SOURCE-DIR CMAKE-ARGS...
@@ -70,7 +77,9 @@ mkdir -p "$src/build-$key"
 build sdl2 "${dir[libsdl2]}" "${sdl_seed[@]}" \
   -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_CCACHE=OFF \
   -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF \
-  -DSDL_HIDAPI=OFF -DSDL_LOADSO=OFF -DSDL_FILESYSTEM=OFF -DSDL_DISKAUDIO=OFF -DSDL_OFFSCREEN=OFF -DSDL_ASSEMBLY=OFF
+  -DSDL_HIDAPI=OFF -DSDL_LOADSO=OFF -DSDL_FILESYSTEM=OFF -DSDL_DISKAUDIO=OFF -DSDL_OFFSCREEN=OFF -DSDL_ASSEMBLY=OFF \
+  -DSDL_RENDER=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_SYSTEM_ICONV=OFF \
+  -DCMAKE_C_FLAGS="-DSDL_HAVE_BLIT_AUTO=0 -DSDL_HAVE_YUV=0 -DSDL_HAVE_BLIT_0=0 -DSDL_HAVE_BLIT_N_RGB565=0"
 if [ ${#sdl_seed[@]} -eq 0 ] && [ -n "${ZEPHRA_WRITE_SEED:-}" ]; then
   # Records the answers of this run (check results are the cache's bare
   # internal entries) for the file above.
@@ -82,7 +91,7 @@ if [ ${#sdl_seed[@]} -eq 0 ] && [ -n "${ZEPHRA_WRITE_SEED:-}" ]; then
   } >"$ZEPHRA_WRITE_SEED"
 fi
 sdl2_dir=(-DSDL2_DIR="$prefix/lib/cmake/SDL2")
-build freetype "${dir[freetype]}" \
+build freetype "${dir[freetype]}" -DCMAKE_C_FLAGS="-I$ftdir -include $ftdir/zephra-ftconfig.h" \
   -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 build sdl2_image "${dir[libsdl2-image]}" "${sdl2_dir[@]}" \
   -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_VENDORED=OFF \

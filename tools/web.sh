@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Zephra for the browser: a page with its script, WebAssembly and data
-# in dist/web, to be served by any web server.
+# in dist/web, to be served by any web server; with its web app manifest,
+# icons and a service worker that keeps the page for play offline.
 #   tools/web.sh                    build dist/web
 #   tools/web.sh --serve [PORT]     build, then serve it on 127.0.0.1 (default port 8650)
 #   tools/web.sh --full-font        carry the whole font rather than the characters the game draws
@@ -38,17 +39,30 @@ else
   mv "$build/$font_name.part" "$build/$font_name"
 fi
 
-emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZEPHRA_TESTS=OFF \
+# Built for size: the page is downloaded before it plays.
+/usr/bin/python3 tools/web/squeeze-pictures.py assets/data "$build/assets-data"
+emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel -DZEPHRA_ASSET_DATA="$PWD/$build/assets-data" -DZEPHRA_TESTS=OFF \
   -DZEPHRA_WEB_PREFIX="$prefix" -DZEPHRA_FONTCONFIG=OFF -DZEPHRA_FONT_FILE="$font_name" \
   -DZEPHRA_WEB_FONT="$PWD/$build/$font_name" >/dev/null
 cmake --build "$build" --target zephra_page zephra_node -j "$(nproc)"
 
 rm -rf "$out.part"
 mkdir -p "$out.part"
-cp web/index.html web/replays.js "$build"/web/index.js "$build"/web/index.wasm "$build"/web/index.data "$out.part/"
+cp "$build"/web/index.js "$build"/web/index.wasm "$build"/web/index.data web/manifest.webmanifest "$out.part/"
+cp packaging/icons/192x192/zephra.png "$out.part/icon-192.png"
+cp packaging/icons/512x512/zephra.png "$out.part/icon-512.png"
+cp web/replays.js "$out.part/"
 # The licence text as the font package ships it.
 sed -n "/^License: IPA-1$/,/^License: /{/^License: /d;s/^ \.\?//;p}" /usr/share/doc/fonts-ipafont-gothic/copyright >"$out.part/FONT-LICENSE.txt"
 [ -z "$full_font" ] && cp tools/web/FONT-README.txt "$out.part/"
+# The version is what is served: a new build of the same sources is the same
+# version, and any change makes a new one, which the service worker of a
+# player's browser installs in place of the old on the next visit.
+files=$(cd "$out.part" && ls | LC_ALL=C sort)
+version=$({ (cd "$out.part" && cat $files); cat web/index.html web/sw.js; } | sha256sum | cut -c1-16)
+sed "s/@VERSION@/$version/" web/index.html >"$out.part/index.html"
+list=$(printf '"./", "index.html"'; for f in $files; do printf ', "%s"' "$f"; done)
+sed -e "s/@VERSION@/$version/" -e "s|@FILES@|[$list]|" web/sw.js >"$out.part/sw.js"
 rm -rf "$out"
 mv "$out.part" "$out"
 echo "web.sh: $out: $(du -sb "$out" | cut -f1) bytes" >&2

@@ -2,14 +2,16 @@
 // played, saved to the player's disk; and a replay file opened from the disk
 // (the chooser, or a file dropped anywhere on the page) watched in the game
 // with the viewer's keys (P or Space pause, period one frame on, Up and Down
-// the speed, Left and Right 10 s back and on, Home the start, Esc back to a
-// fresh game).
+// the speed, Left and Right 10 s back and on, Home the start); its end, or
+// the "Back to the game" button, goes back to a fresh game (the page keeps
+// Escape for leaving full screen).
 //
-// The page loads this file beside index.js. Its two buttons go into the
-// element with id "replays" when the page has one, else into the bar under
-// the game (#bar), else into a small panel of their own. What it does is
-// also there for the page's own controls: window.zephraReplays.save(),
-// .open() (the chooser), .watch(text, name) and .last() ({text, name}).
+// The page loads this file beside index.js. Its buttons go into the element
+// with id "replays" when the page has one, else into the bar under the game
+// (#bar), else into a small panel of their own. What it does is also there
+// for the page's own controls: window.zephraReplays.save(), .open() (the
+// chooser), .watch(text, name), .back(), .watching() and .last() ({text,
+// name}).
 (function () {
   'use strict';
 
@@ -116,6 +118,22 @@
     return b;
   }
 
+  function watching() {
+    const m = game();
+    return !!m && m._zephra_watching() === 1;
+  }
+
+  function back() {
+    const m = game();
+    if (m) m._zephra_stop_watching();
+  }
+
+  let backButton = null;
+  // The way back is shown while a replay is watched.
+  setInterval(function () {
+    if (backButton) backButton.style.display = watching() ? '' : 'none';
+  }, 300);
+
   function place() {
     let box = document.getElementById('replays') || document.getElementById('bar');
     if (!box) {
@@ -126,6 +144,9 @@
     }
     box.appendChild(button('Save last replay', save));
     box.appendChild(button('Watch a replay...', open));
+    backButton = button('Back to the game', back);
+    backButton.style.display = 'none';
+    box.appendChild(backButton);
     box.appendChild(chooser);
   }
 
@@ -145,5 +166,5 @@
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', place);
   else place();
 
-  window.zephraReplays = { last: last, save: save, open: open, watch: watch };
+  window.zephraReplays = { last: last, save: save, open: open, watch: watch, back: back, watching: watching };
 })();

@@ -136,6 +136,15 @@ bool TSdlEvents::HandlePending(TWindowKeys& keys) {
       case SDL_RENDER_DEVICE_RESET:
         window.RecreateTexture();
         break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        const auto kind = e.type == SDL_FINGERDOWN ? TFingerEvent::Down
+                          : e.type == SDL_FINGERUP ? TFingerEvent::Up
+                                                   : TFingerEvent::Move;
+        keys.Finger(TFingerEvent{kind, static_cast<std::int64_t>(e.tfinger.fingerId), e.tfinger.x, e.tfinger.y});
+        break;
+      }
       default:
         if (input) input->HandleEvent(e);
         break;
