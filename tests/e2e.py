@@ -243,11 +243,18 @@ def start_wm(test, env, manager="twm"):
 
 
 class GameRun(unittest.TestCase):
-    """Each test gets its own working directory."""
+    """Each test gets its own working directory, and its own player's data
+    folder: the games one test keeps never show over another's title."""
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="zephra-e2e-")
         self.addCleanup(shutil.rmtree, self.dir, True)
+        data_home = tempfile.mkdtemp(prefix="zephra-e2e-data-home-")
+        self.addCleanup(shutil.rmtree, data_home, True)
+        before = os.environ.get("XDG_DATA_HOME")
+        os.environ["XDG_DATA_HOME"] = data_home
+        self.addCleanup(lambda: os.environ.__setitem__("XDG_DATA_HOME", before) if before is not None
+                        else os.environ.pop("XDG_DATA_HOME", None))
 
     def path(self, name):
         return os.path.join(self.dir, name)
