@@ -11,9 +11,7 @@ it shares the helpers of e2e.py.
 import json
 import os
 import random
-import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -248,9 +246,4 @@ if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit("usage: e2e_replays.py PATH-TO-ZEPHRA [unittest arguments]")
     e2e.ZEPHRA = os.path.abspath(sys.argv[1])
-    data_home = tempfile.mkdtemp(prefix="zephra-e2e-data-home-")
-    os.environ["XDG_DATA_HOME"] = data_home
-    try:
-        unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
-    finally:
-        shutil.rmtree(data_home, True)
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:])

@@ -22,7 +22,6 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 import zipfile
 
 from e2e_replays import even_play
@@ -172,7 +171,6 @@ def main():
         document = browser.call('DOM.getDocument', depth=-1, pierce=True)['root']['nodeId']
         node = browser.call('DOM.querySelector', nodeId=document, selector='input[type=file]')['nodeId']
         browser.call('DOM.setFileInputFiles', nodeId=node, files=[given])
-        t0 = time.time() * 1000
         browser.pump(3.0)
         watched = from_first(page_trace(browser, since))
         frames = [f for _, f in watched]

@@ -7,8 +7,8 @@
 // Escape for leaving full screen).
 //
 // The page loads this file beside index.js. Its buttons go into the element
-// with id "replays" when the page has one, else into the bar under the game
-// (#bar), else into a small panel of their own. What it does is also there
+// with id "replays" when the page has one, else into the page's panel of
+// controls (#panel), else into a bar of their own along the bottom. What it does is also there
 // for the page's own controls: window.zephraReplays.save(), .open() (the
 // chooser), .watch(text, name), .back(), .watching() and .last() ({text,
 // name}).
@@ -22,10 +22,20 @@
     return m;
   }
 
+  // The page lays its controls out again when the window changes; it is
+  // told so when they change.
+  function relayout() {
+    window.dispatchEvent(new Event('resize'));
+  }
+
   function say(text) {
     const status = document.getElementById('status');
-    if (status) status.textContent = text;
-    else console.log(text);
+    if (!status) {
+      console.log(text);
+      return;
+    }
+    status.textContent = text;
+    relayout();
   }
 
   // The text of the replay and its file name; null when there is none.
@@ -131,23 +141,30 @@
   let backButton = null;
   // The way back is shown while a replay is watched.
   setInterval(function () {
-    if (backButton) backButton.style.display = watching() ? '' : 'none';
+    if (!backButton) return;
+    const display = watching() ? '' : 'none';
+    if (backButton.style.display === display) return;
+    backButton.style.display = display;
+    relayout();
   }, 300);
 
   function place() {
-    let box = document.getElementById('replays') || document.getElementById('bar');
+    // The page's own place for them, else its panel of controls (before the
+    // words on the keys), else a small bar of their own along the bottom.
+    let box = document.getElementById('replays') || document.getElementById('panel') ||
+              document.getElementById('bar');
     if (!box) {
       box = document.createElement('div');
       box.id = 'replays';
-      box.style.cssText = 'position:fixed;right:8px;top:8px;display:flex;gap:6px;z-index:10';
+      box.style.cssText = 'position:fixed;left:0;right:0;bottom:0;display:flex;gap:6px;justify-content:center';
       document.body.appendChild(box);
     }
-    box.appendChild(button('Save last replay', save));
-    box.appendChild(button('Watch a replay...', open));
+    const before = box.querySelector('#keys');
     backButton = button('Back to the game', back);
     backButton.style.display = 'none';
-    box.appendChild(backButton);
-    box.appendChild(chooser);
+    for (const el of [button('Save last replay', save), button('Watch a replay...', open), backButton, chooser])
+      box.insertBefore(el, before);
+    relayout();
   }
 
   // A replay file dropped anywhere on the page is watched.
