@@ -26,6 +26,7 @@ import zipfile
 
 from e2e_replays import even_play
 from web import Browser, Failures, QuietHandler, trace_frames
+from windows import wine_env
 
 TITLE, PLAY = 0, 1
 
@@ -73,7 +74,7 @@ def run_native(command, replay, trace, cwd=None, env=None):
                           capture_output=True, text=True, timeout=600, cwd=cwd, env=env)
     if done.returncode != 0:
         raise RuntimeError(f'{command[0]}: status {done.returncode}: {done.stderr.strip()[-500:]}')
-    with open(trace, encoding='utf-8') as f:
+    with open(os.path.join(cwd or '', trace), encoding='utf-8') as f:
         return silent(json.loads(line) for line in f)
 
 
@@ -157,8 +158,7 @@ def main():
         if args.windows:
             wine = windows_program(args.windows, work)
             shutil.copy(saved, os.path.join(work, 'saved.replay'))
-            env = dict(os.environ, WINEDEBUG='-all', WINEPREFIX=os.path.join(work, 'wineprefix'))
-            on_windows = run_native(wine, 'saved.replay', 'saved.windows.trace', cwd=work, env=env)
+            on_windows = run_native(wine, 'saved.replay', 'saved.windows.trace', cwd=work, env=wine_env())
             fails.check(on_windows == linux, f'windows: the saved replay plays the same {len(on_windows)} frames under Wine')
 
         # A replay file given to the page, by its chooser: watched at its pace
