@@ -26,4 +26,7 @@ bash tools/window_soak.sh "$PWD/build-window-soak"
 if [ "${ZEPHRA_WEB:-1}" != 0 ]; then
   bash tools/web.sh
   /usr/bin/python3 tests/web.py --native build-test/zephra --web build-web --dist dist/web
+  # A game played in the page, saved and played on Linux (and under Wine);
+  # replay files watched in the page.
+  /usr/bin/python3 tests/web_replays.py --native build-test/zephra --dist dist/web ${zip:+--windows "$zip"}
 fi
