@@ -156,6 +156,9 @@ class TSession {
 #ifdef __EMSCRIPTEN__
     if (dynamic_cast<TFrameClock*>(clock.get())) SetUpBrowser();
 #endif
+    if (!o.Headless)
+      for (const TDXImageList* list : {&form.DXImageList1, &form.DXImageList2})
+        for (int i = 0; i < list->Items.Count(); ++i) list->Items[i].Picture().Prepare();
     loop.Start(seed);
     if (replay && replay->Start) frame = ResumeRun(form, *replay->Start);
 #ifndef __EMSCRIPTEN__

@@ -28,7 +28,11 @@ void TWallClock::Release() {
   if (--holds == 0) heldFor += Steady::now() - heldSince;
 }
 
+void TLiveClock::WaitFor(std::uint64_t due) {
+  if (!Held() && Now() < due) std::this_thread::sleep_until(When(due));
+}
+
 std::optional<std::uint64_t> TLiveClock::Next(std::uint64_t due) {
-  if (Now() < due) std::this_thread::sleep_until(When(due));
+  WaitFor(due);
   return Now();
 }

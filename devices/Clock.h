@@ -15,6 +15,9 @@ class TClockSource {
   // The next reading to hand the timer, whose next tick is due at due;
   // nothing once the source has run out.
   virtual std::optional<std::uint64_t> Next(std::uint64_t due) = 0;
+  // Waits until the tick due is due, where the clock is the wall clock, so
+  // that what the window has for the tick can be handled just before it.
+  virtual void WaitFor(std::uint64_t due) { (void)due; }
   // Holds the clock still, as while the game is paused or its window is
   // made anew; once let go it goes on from where it stood, so that the game
   // sees no time pass. Holds nest. A clock that moves only when asked (a
@@ -65,6 +68,7 @@ class TLiveClock : public TWallClock {
  public:
   std::uint64_t Start() override { return Now(); }
   std::optional<std::uint64_t> Next(std::uint64_t due) override;
+  void WaitFor(std::uint64_t due) override;
 };
 
 // The wall clock as it stands, never waited on: a browser reads it once an
