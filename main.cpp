@@ -68,7 +68,31 @@ TBackendOptions BackendOf(const TOptions& o, bool replaying, const TSettings& se
   return b;
 }
 
-std::unique_ptr<TClockSource> ClockOf(const TOptions& o, const TReplay* replay, TReplayInput& replayInput) {
+// --sync-refresh: a step a refresh, where the screen's rate is near the
+// game's 62.5 Hz. A screen that does not say its rate (a virtual one) is
+// taken for 60 Hz where the program paces itself, but not where presenting
+// waits for refreshes that might come at 144 Hz.
+std::unique_ptr<TClockSource> RefreshClockOf(const TDevices& devices) {
+#ifdef __EMSCRIPTEN__
+  (void)devices;
+  std::fputs("zephra: --sync-refresh: not in a browser; pacing by the clock\n", stderr);
+  return nullptr;
+#else
+  const TWindow& window = devices.Window();
+  const bool waits = window.PresentWaitsForRefresh();
+  double hz = window.RefreshRate();
+  if (hz <= 0 && !waits) hz = 60;
+  if (hz >= 55 && hz <= 70) return std::make_unique<TRefreshClock>(*devices.Display, waits, hz);
+  if (hz <= 0)
+    std::fputs("zephra: --sync-refresh: the screen does not say how often it refreshes; pacing by the clock\n", stderr);
+  else
+    std::fprintf(stderr, "zephra: --sync-refresh: the screen refreshes at %g Hz, too far from the game's 62.5; pacing by the clock\n", hz);
+  return nullptr;
+#endif
+}
+
+std::unique_ptr<TClockSource> ClockOf(const TOptions& o, const TReplay* replay, TReplayInput& replayInput,
+                                      const TDevices& devices) {
   if (replay) {
     auto ticks = std::make_unique<TReplayClock>(*replay, replayInput);
 #ifndef __EMSCRIPTEN__
@@ -78,6 +102,8 @@ std::unique_ptr<TClockSource> ClockOf(const TOptions& o, const TReplay* replay, 
     return ticks;
   }
   if (o.Headless) return std::make_unique<TSimulatedClock>();
+  if (o.SyncRefresh)
+    if (auto clock = RefreshClockOf(devices)) return clock;
 #ifdef __EMSCRIPTEN__
   return std::make_unique<TFrameClock>();
 #else
@@ -148,7 +174,7 @@ class TSession {
         trace(traceFile.Get(), o.TraceSprites),
         recorder(o.Record.empty() ? nullptr : std::make_unique<TReplayWriter>(o.Record, RecordHead(seed), false)),
         form(TFormDevices{devices.Display.get(), &input, devices.Sound.get()}),
-        clock(ClockOf(o, replay ? &*replay : nullptr, replayInput)),
+        clock(ClockOf(o, replay ? &*replay : nullptr, replayInput, devices)),
         controls(form, *clock, devices.Window(), *devices.Sound, TForm1::FontName),
         loop(form, *clock, devices.Events.get(), &controls) {
     trace.FlushEachFrame = !o.Headless;  // whoever watches a live window's trace sees each frame as it ends

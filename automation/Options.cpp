@@ -35,6 +35,8 @@ const char* const UsageText =
     "  --fullscreen         show the picture on the whole screen (F11 or Alt+Enter switch; P pauses)\n"
     "  --scores             show the best scores and exit\n"
     "  --replays            list the kept replays of games played and exit\n"
+    "  --sync-refresh       one game step per refresh of a screen near the game's 62.5 Hz: smoother, a\n"
+    "                       little slower on 60 Hz\n"
     "  --help               show this text and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -107,6 +109,7 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     else if (a == "--fullscreen") o.Fullscreen = true;
     else if (a == "--scores") o.Scores = true;
     else if (a == "--replays") o.Replays = true;
+    else if (a == "--sync-refresh") o.SyncRefresh = true;
     else if (a == "--help") o.Help = true;
     else if (a == "--version") o.Version = true;
     else throw TUsageError("unknown option '" + a + "' (try --help)");

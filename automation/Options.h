@@ -29,6 +29,7 @@ struct TOptions {
   bool Fullscreen = false;
   bool Scores = false;
   bool Replays = false;
+  bool SyncRefresh = false;
   bool Help = false;
   bool Version = false;
 };

@@ -3,21 +3,6 @@
 #include <algorithm>
 #include <thread>
 
-namespace {
-
-class TSystemWallClock : public TWallTime {
- public:
-  TTime Now() override { return std::chrono::steady_clock::now(); }
-  void SleepUntil(TTime t) override { std::this_thread::sleep_until(t); }
-};
-
-}  // namespace
-
-TWallTime& SystemWallTime() {
-  static TSystemWallClock clock;
-  return clock;
-}
-
 TPacedClock::TPacedClock(std::unique_ptr<TClockSource> inner, TWallTime& wall) : inner(std::move(inner)), wall(wall) {}
 
 std::uint64_t TPacedClock::Start() {

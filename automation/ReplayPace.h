@@ -14,16 +14,6 @@
 
 #include "devices/Clock.h"
 
-// The wall clock the pace waits on; tests give one of their own.
-class TWallTime {
- public:
-  using TTime = std::chrono::steady_clock::time_point;
-  virtual ~TWallTime() = default;
-  virtual TTime Now() = 0;
-  virtual void SleepUntil(TTime t) = 0;
-};
-TWallTime& SystemWallTime();
-
 // A speed as a fraction of the recorded pace.
 struct TReplaySpeed {
   int Num = 1, Den = 1;

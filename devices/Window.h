@@ -56,6 +56,11 @@ class TWindow {
   // it when an overlay changes.
   virtual void Repaint() = 0;
 
+  // How often the screen shows a new picture, in Hz; 0 where it does not say.
+  virtual double RefreshRate() const = 0;
+  // Whether presenting a picture waits for the screen's next refresh (vsync).
+  virtual bool PresentWaitsForRefresh() const = 0;
+
   // Overlays are drawn in the order they were added, each time the window
   // shows the picture; the caller keeps them alive until it takes them off.
   void AddOverlay(TOverlay& overlay) { overlays.push_back(&overlay); }

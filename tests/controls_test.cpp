@@ -37,6 +37,8 @@ class TNotingWindow final : public TDXDraw, public TWindow {
     fullscreen = on;
     heldWhileChanged = clock && clock->holds > 0;
   }
+  double RefreshRate() const override { return 0; }
+  bool PresentWaitsForRefresh() const override { return false; }
   void Repaint() override {
     ++repaints;
     drawn.clear();

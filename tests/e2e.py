@@ -288,7 +288,7 @@ class CommandLine(GameRun):
         usage = p.stdout.decode()
         for option in ("--seed", "--replay", "--record", "--headless", "--frames", "--trace",
                        "--trace-sprites", "--screenshot", "--print-stage", "--export-assets",
-                       "--mute", "--scale", "--fullscreen", "--help", "--version"):
+                       "--mute", "--scale", "--fullscreen", "--sync-refresh", "--help", "--version"):
             self.assertIn(option, usage)
         p = self.run_ok("--version")
         lines = p.stdout.decode().splitlines()
@@ -1085,6 +1085,7 @@ class WindowKeys(GameRun):
     wait_for_frames = FaultTest.wait_for_frames
     wait_until_still = FaultTest.wait_until_still
     quit_game = FaultTest.quit_game
+    hold_z = FaultTest.hold_z
 
     def setUp(self):
         super().setUp()
@@ -1243,6 +1244,27 @@ class WindowKeys(GameRun):
         self.run_ok("--headless", "--replay", replay, "--frames", str(len(shown)), "--trace", "again.jsonl")
         silent = lambda lines: [dict(t, sounds=[]) for t in lines]  # the window was muted
         self.assertEqual(silent(read_trace(self.path("again.jsonl"))), silent(shown))
+
+    def test_sync_to_refresh_takes_one_step_a_frame_and_records_it_exactly(self):
+        # Xvfb does not say how often it refreshes, and presents without
+        # waiting: the game paces itself at 60 Hz, a step a refresh.
+        env = self.start_x()
+        game, window = self.open_game(env, "--mute", "--sync-refresh", "--record", "rec.replay")
+        self.hold_z(env, game, window, 120)
+        self.x_tool(env, "xdotool", "key", "p")  # a pause costs no step either
+        held = self.wait_until_still(game, 0.3)
+        self.x_tool(env, "xdotool", "key", "p")
+        self.wait_for_frames(game, held + 60)
+        self.assertEqual(self.quit_game(env, game, window), "")
+        trace = read_trace(self.path("trace.jsonl"))
+        self.assertTrue(any(t["state"] == 1 for t in trace))
+        self.assertEqual({(t["move"], t["ftimer"]) for t in trace}, {(1, 0)})
+        with open(self.path("rec.replay"), encoding="utf-8") as f:
+            lags = {line.split()[0].split("*")[0] for line in f.read().splitlines()[2:]}
+        self.assertEqual(lags, {"16"})
+        self.run_ok("--headless", "--replay", "rec.replay", "--trace", "again.jsonl")
+        silent = lambda lines: [dict(t, sounds=[]) for t in lines]  # the window was muted
+        self.assertEqual(silent(read_trace(self.path("again.jsonl"))), silent(trace))
 
     def test_pause_stops_the_game_and_the_recording_leaves_it_out(self):
         env = self.start_x()

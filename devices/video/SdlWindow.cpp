@@ -288,6 +288,16 @@ bool TSdlWindow::CanDraw() const {
 
 void TSdlWindow::HideCursor() { SDL_ShowCursor(SDL_DISABLE); }
 
+double TSdlWindow::RefreshRate() const {
+  SDL_DisplayMode mode;
+  return SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0;
+}
+
+bool TSdlWindow::PresentWaitsForRefresh() const {
+  SDL_RendererInfo info;
+  return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+}
+
 void TSdlWindow::Present(const TDirectDrawSurface& back) {
   SDL_Surface* surface = back.Handle();
   if (texture) SDL_UpdateTexture(texture, nullptr, surface->pixels, surface->pitch);

@@ -41,6 +41,8 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   void SetFullscreen(bool on) override;
   // Also when the window was uncovered, resized or made anew.
   void Repaint() override;
+  double RefreshRate() const override;
+  bool PresentWaitsForRefresh() const override;
 
  protected:
   void Present(const TDirectDrawSurface& back) override;
