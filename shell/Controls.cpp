@@ -12,7 +12,7 @@ TControls::~TControls() { window.RemoveOverlay(pauseWord); }
 void TControls::Pressed(TWindowKey key) {
   switch (key) {
     case TWindowKey::Escape: {
-      int k = 27;  // the form hears it as a key, as the design has it
+      int k = 27;  // the form hears it as a key, as it always has
       if (EscapeEnds) form.FormKeyDown(k);
       break;
     }

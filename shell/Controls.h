@@ -41,7 +41,7 @@ class TControls final : public TWindowKeys {
   // Where overlays go (a replay's line, a score table, ...).
   TWindow& Window() const { return window; }
 
-  // Escape ends the game, as the design has it; in a browser it belongs to
+  // Escape ends the game, as it always has; in a browser it belongs to
   // the page (it leaves full screen) and the game goes on.
   bool EscapeEnds = true;
   // Told of each pause and its end (a page shows its own button for it).
