@@ -1260,7 +1260,7 @@ class WindowKeys(GameRun):
         self.assertTrue(any(t["state"] == 1 for t in trace))
         self.assertEqual({(t["move"], t["ftimer"]) for t in trace}, {(1, 0)})
         with open(self.path("rec.replay"), encoding="utf-8") as f:
-            lags = {line.split()[0].split("*")[0] for line in f.read().splitlines()[2:]}
+            lags = {line.split()[0].split("*")[0] for line in replay_ticks(f.read())}
         self.assertEqual(lags, {"16"})
         self.run_ok("--headless", "--replay", "rec.replay", "--trace", "again.jsonl")
         silent = lambda lines: [dict(t, sounds=[]) for t in lines]  # the window was muted
