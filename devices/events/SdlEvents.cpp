@@ -57,6 +57,13 @@ bool TSdlEvents::Pump(TWindowKeys& keys) {
 
 void TSdlEvents::Wait(int ms) {
 #ifndef __EMSCRIPTEN__
+  // On X, SDL's own wait is woken by an event it sends to the window over a
+  // second connection whenever an event comes in meanwhile; when the window
+  // is made anew right after (fullscreen and back while paused), that event
+  // can reach the server after the window has gone, and Xlib ends the
+  // program over the error. Waiting on the connection's socket tells the
+  // same without sending anything.
+  if (window.XServer().WaitForEvents(ms)) return;
   SDL_WaitEventTimeout(nullptr, ms);
 #else
   (void)ms;

@@ -19,6 +19,9 @@ class TXServer {
   bool ManagerFullscreen() const { return managerFullscreen; }
   // Whether events wait on the connection; true where that cannot be told.
   bool EventsWaiting() const;
+  // Waits until something arrives on the connection or ms pass; false, at
+  // once, where there is no connection to wait on.
+  bool WaitForEvents(int ms) const;
 
  private:
   bool managerFullscreen = true;
