@@ -92,11 +92,11 @@ void TPracticeMenu::Draw(TOverlayCanvas& canvas) {
   const TPracticePoint& p = Point();
   x = BandLeft + 8;
   y = BandTop + 4;
-  put("▲▼ start at ", grey);
+  put("↑↓ start at ", grey);
   put(point == 0 ? "the start" : p.Name, white);
-  put("  (" + std::to_string(point + 1) + " of " + std::to_string(points.size()) + ")", grey);
+  put(std::string("  (") + std::to_string(point + 1) + " of " + std::to_string(points.size()) + ")", grey);
   x = std::max(x + 24, BandLeft + 330);
-  put("◀▶ volley ", grey);
+  put("←→ volley ", grey);
   const int shots = VolleyShots(level);
   put(std::to_string(shots) + (shots == 1 ? " shot" : " shots"), white);
   x = BandLeft + 8;

@@ -27,8 +27,12 @@ std::string KeyName(const TKeyChord& k) {
 
 std::string KeyList(const TActionKeys& keys, std::size_t most) {
   std::string s;
-  for (std::size_t n = 0; n < keys.Keys.size() && n < most; ++n) s += (s.empty() ? "" : ", ") + KeyName(keys.Keys[n]);
-  for (int b : keys.Buttons) s += (s.empty() ? "" : ", ") + std::string("pad button ") + std::to_string(b);
+  const auto add = [&s](const std::string& name) {
+    if (!s.empty()) s += ", ";
+    s += name;
+  };
+  for (std::size_t n = 0; n < keys.Keys.size() && n < most; ++n) add(KeyName(keys.Keys[n]));
+  for (int b : keys.Buttons) add("pad button " + std::to_string(b));
   return s.empty() ? "no key" : s;
 }
 
@@ -64,7 +68,8 @@ TKeyHints::TKeyHints(const TSettings& keys, TWindow& window, std::string face) :
         group.clear();
         break;
       }
-      group += (group.empty() ? "" : " ") + KeyName(keys[a].Keys[n]);
+      if (!group.empty()) group += ' ';
+      group += KeyName(keys[a].Keys[n]);
     }
     if (!group.empty()) move += group + ", ";
   }

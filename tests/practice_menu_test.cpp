@@ -155,13 +155,13 @@ TEST_F(PracticeMenuTest, DrawnInTheBandUnderTheTitlesBoxWhileTheTitleShows) {
     TPracticeMenu menu(Points(), 0, 1, &window, "face");
     TNotingCanvas straight;
     window.Draw(straight);
-    EXPECT_EQ(straight.All(), "▲▼ start at |the start|  (1 of 8)|◀▶ volley |1 shot|the whole stage, for the best scores|");
+    EXPECT_EQ(straight.All(), "↑↓ start at |the start|  (1 of 8)|←→ volley |1 shot|the whole stage, for the best scores|");
 
     Run(menu, Presses(isDown, 7));
     Run(menu, Presses(isRight, 1));  // already the most
     TNotingCanvas practice;
     window.Draw(practice);
-    EXPECT_EQ(practice.All(), "▲▼ start at |point8|  (8 of 8)|◀▶ volley |12 shots|practice|"
+    EXPECT_EQ(practice.All(), "↑↓ start at |point8|  (8 of 8)|←→ volley |12 shots|practice|"
                               " (not among the best scores): meets cubes, boss2|");
     // All of it in the band under the title's box, which is black there.
     for (const TRect& r : practice.boxes) {
