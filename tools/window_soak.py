@@ -10,7 +10,8 @@ driver writing to a temporary file, so that SDL_mixer mixes every voice. From
 a seed, the soak then:
 
   - presses and holds keys through xdotool (arrows, Z, X, Space, Enter), taps
-    P and Pause, F11 and Alt+Enter;
+    P and Pause, F11 and Alt+Enter, and F10 three times over (the picture
+    turned each way and back upright);
   - takes the focus away to another X client and gives it back, minimises the
     window through the window manager and restores it: a game under way must
     pause by itself, stay paused when the focus comes back, and go on with P;
@@ -97,7 +98,7 @@ class Stopped(Exception):
 class Tally:
     """What happened, over every run of the program."""
 
-    KEYS = ("runs", "key changes", "pauses", "toggles", "focus changes", "paused by losing the focus",
+    KEYS = ("runs", "key changes", "pauses", "toggles", "turns", "focus changes", "paused by losing the focus",
             "minimises", "plug events",
             "button presses", "closed by the window manager while paused", "Escape while paused",
             "fullscreen toggled while minimised", "a toggle while minimised left the window as it was", "controller pulled out with its button held",
@@ -464,6 +465,32 @@ class Soak:
                                 "no toggles, and none while minimised")
         return False
 
+    def turn(self, game):
+        """F10 three times: the picture turned 90 degrees, 270, upright; a
+        window takes the turned shape and back, one that fills the screen
+        stays as it is. The game goes on throughout."""
+        if game.minimised:
+            return
+        game.focus()
+        before = game.size()
+        turned = before if game.fullscreen else (before[1], before[0])
+        for size in (turned, turned, before):
+            playing = game.state == 1
+            game.tap("F10")
+            for _ in range(40):
+                if game.size() == size:
+                    break
+                time.sleep(0.05)
+            else:
+                raise SoakFailure(f"run {game.run}: F10 left the window {game.size()}, not {size}")
+            self.tally.add("turns")
+            # The window moved to stay on the screen may have left the
+            # pointer, and twm's focus with it: a game under way paused.
+            game.focus()
+            if playing and game.state == 1 and game.frames_stopped():
+                self.go_on_after_focus_pause(game)
+            game.play_on(5)
+
     # ------------------------------------------------------------- actions
 
     def keys(self, game):
@@ -660,6 +687,7 @@ class Soak:
             "sound unwritable": frames * 2 // 3 + self.rng.below(frames // 5),
         }
         actions = [(30, self.keys), (6, self.pause_a_while), (5, lambda g: self.toggle(g) if not g.minimised else 0),
+                   (3, self.turn),
                    (6, self.focus_away), (5, self.minimise), (8, self.pad)]
         total = sum(w for w, _ in actions)
         sound_on = True

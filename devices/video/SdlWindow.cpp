@@ -297,6 +297,13 @@ TSdlWindow::~TSdlWindow() {
 void TSdlWindow::SetRotation(int degrees) {
   if (!IsRotation(degrees) || degrees == rotation) return;
   rotation = degrees;
+  if (!rotation) {
+    // Upright, what the turn took is given back.
+    ForgetTurned();
+    SDL_FreeSurface(composed);
+    SDL_FreeSurface(turned);
+    composed = turned = nullptr;
+  }
   const int w = TurnedWidth(rotation), h = TurnedHeight(rotation);
   scale = FittingScale(wantedScale, w, h);
   if (renderer) SDL_RenderSetLogicalSize(renderer, w, h);
