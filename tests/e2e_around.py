@@ -176,17 +176,19 @@ class AroundTheGame(GameRun):
         silent = e2e.KeptGames.silent
         self.assertEqual(silent(read_trace(self.path("again.jsonl"))), silent(trace))
 
-    def assert_turned(self, env, window, title, rotation, scale):
-        """The window shows the title turned: every pixel of the game's
-        picture (the rows the window writes over aside) where the turn puts
-        it, and the practice choice's band turned with it."""
+    def assert_turned(self, env, window, title, rotation, scale, at_x=0, at_y=0):
+        """The window shows the title turned, its corner at (at_x, at_y):
+        every pixel of the game's picture (the rows the window writes over
+        aside) where the turn puts it, and the practice choice's band turned
+        with it."""
         picture = self.window_picture(env, window)
-        self.assertEqual((len(picture[0]), len(picture)), (490 * scale, 650 * scale))
+        if not at_x and not at_y:
+            self.assertEqual((len(picture[0]), len(picture)), (490 * scale, 650 * scale))
         rows = e2e.WindowKeys.TITLE_OVERLAY_ROWS
 
         def at(x, y):  # where the picture's (x, y) is in the window
             tx, ty = (489 - y, x) if rotation == 90 else (y, 649 - x)
-            return picture[ty * scale][tx * scale]
+            return picture[at_y + ty * scale][at_x + tx * scale]
         wrong = [(x, y) for y in range(0, 490, 3) for x in range(0, 650, 3)
                  if y not in rows and at(x, y) != title.pixel(x, y)]
         self.assertEqual(wrong[:5], [])
@@ -227,6 +229,27 @@ class AroundTheGame(GameRun):
         play = [t for t in read_trace(self.path("trace.jsonl")) if t["state"] == 1]
         self.assertLess(play[-1]["player"]["y"], play[1]["player"]["y"])
         self.assertEqual(play[-1]["player"]["x"], play[1]["player"]["x"])
+
+    def test_turned_while_it_fills_the_screen_the_window_comes_back_turned(self):
+        # Under a manager that fills the screen when asked (as most desktops).
+        title = self.headless_title()
+        env = self.env("1400x1100")
+        start_wm(self, env, "openbox")
+        game, window = self.open_game(env, "--mute", "--seed", str(SEED))
+        window, _ = self.wait_for_size(env, (650, 490))
+        for key, size in (("F11", (1400, 1100)), ("F10", (1400, 1100)), ("F11", (490, 650))):
+            self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
+            before = self.wait_for_frames(game, 0)
+            self.key(env, key)
+            window, _ = self.wait_for_size(env, size)
+            self.wait_for_frames(game, before + 10)
+            time.sleep(0.2)
+            if key == "F10":
+                # The screen holds 490 x 650 once: centred on black.
+                self.assert_turned(env, window, title, 90, 1, at_x=455, at_y=225)
+                self.assertEqual(self.window_picture(env, window)[5][5], BLACK)
+        self.assert_turned(env, window, title, 90, 1)
+        self.quit_game(env, game, window)
 
     def test_a_turn_the_window_does_not_take(self):
         p = self.run_game("--rotate", "180", "--mute")

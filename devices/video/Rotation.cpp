@@ -14,6 +14,19 @@ int TurnedHeight(int rotation) { return rotation == 90 || rotation == 270 ? Surf
 void CopyTurned(const std::uint32_t* src, int srcPitch, int w, int h, std::uint32_t* dst, int dstPitch,
                 int rotation, int scale) {
   const bool clockwise = rotation != 270;
+  if (scale == 1) {
+    // In tiles, so that the columns read stay in the cache while the rows
+    // written fill: a column at a time reads a line of memory per pixel.
+    constexpr int Tile = 32;
+    for (int ty = 0; ty < h; ty += Tile)
+      for (int tx = 0; tx < w; tx += Tile)
+        for (int x = tx; x < std::min(w, tx + Tile); ++x) {
+          std::uint32_t* row = dst + static_cast<std::ptrdiff_t>(clockwise ? x : w - 1 - x) * dstPitch;
+          for (int y = ty; y < std::min(h, ty + Tile); ++y)
+            row[clockwise ? h - 1 - y : y] = src[static_cast<std::ptrdiff_t>(y) * srcPitch + x];
+        }
+    return;
+  }
   const std::size_t rowBytes = static_cast<std::size_t>(h) * static_cast<std::size_t>(scale) * 4;
   // A column of the picture is a row of the window: the first column goes
   // to the top turned clockwise, to the bottom turned the other way.
