@@ -29,6 +29,8 @@
 #include "player/U_Player.h"
 #include "shell/GameLoop.h"
 #include "shell/Practice.h"
+#include "shell/PracticeMenu.h"
+#include "shell/Signs.h"
 #include "shell/UnitForm.h"
 #include "sprites/GameContext.h"
 
@@ -59,7 +61,7 @@ TBackendOptions BackendOf(const TOptions& o, bool replaying, const TSettings& se
   b.Keys = settings;
   b.Headless = o.Headless;
   b.Mute = o.Mute;
-  b.Window = {o.Scale, o.Fullscreen};
+  b.Window = {o.Scale, o.Fullscreen, o.Rotate.value_or(settings.Rotation)};
   b.AlwaysDraw = replaying;  // a replay draws even while minimised
   b.KeepLastFlip = !o.Screenshot.empty();
   b.LiveInput = !replaying;
@@ -187,6 +189,22 @@ class TSession {
         for (int i = 0; i < list->Items.Count(); ++i) list->Items[i].Picture().Prepare();
     loop.Start(seed);
     if (replay && replay->Start) frame = ResumeRun(form, *replay->Start);
+    // A game played at the window pauses when the window goes behind another.
+    controls.FocusPause = settings.FocusPause && !replay && !o.Headless;
+    if (MenuOffered()) {
+      const auto points = FindPracticePoints(form.Fscene);
+      std::size_t at = 0;
+      while (practice && at < points.size() && points[at].Name != practice->Point.Name) ++at;
+      menu = std::make_unique<TPracticeMenu>(points, practice ? at : 0, practice ? practice->Level : 1,
+                                             &devices.Window(), TForm1::FontName);
+    }
+    if (!o.Headless) {
+      // Over the window: whether the ship's repair is still there, and, for
+      // the player at the window, which keys are which.
+      repairSign = std::make_unique<TRepairSign>(form, replay ? TSettings{} : settings, devices.Window(),
+                                                 TForm1::FontName);
+      if (!replay) keyHints = std::make_unique<TKeyHints>(settings, devices.Window(), TForm1::FontName);
+    }
 #ifndef __EMSCRIPTEN__
     // Every game played live is kept, with its score among the best.
     if (!replay && !o.Headless) keeper = std::make_unique<TGameKeeper>(form, PlayerDataFolder(), seed, VersionText);
@@ -195,13 +213,12 @@ class TSession {
       trace.WriteFrame(form, ++frame, devices.Sound->TakeStarted());
       if (keeper) keeper->GameFrame(frame);
       if (auto* paced = dynamic_cast<TPacedClock*>(clock.get())) paced->FrameEnded();
+      if (menu) menu->GameFrame(input.Last());
       if (o.Frames && frame >= *o.Frames) loop.Stop();
     };
-    // Every game of a practice run starts at its point, and its recordings say so.
-    if (practice) {
-      form.OnGameStart = [this] { StartPractice(form, practice->Point, practice->Level); };
-      if (keeper) keeper->Practice = PracticeLine();
-    }
+    // Every game of a practice run starts at its point, or at the one chosen
+    // on the title, and its recordings say so.
+    if (practice || menu) form.OnGameStart = [this] { StartChosen(); };
     // Replays always draw, so ticks the display could not take stay out of them.
     form.OnTick = [this](int lag, bool drawable) {
       if (!drawable) return;
@@ -258,13 +275,32 @@ class TSession {
     head.Program = VersionText;
     head.Seed = seed;
     if (replay) head.Start = replay->Start;
-    head.Practice = PracticeLine();
+    head.Practice = PracticeLine(practice);
+    head.PracticeMenu = MenuOffered();
     return head;
   }
 
-  std::optional<TReplayPractice> PracticeLine() const {
-    if (!practice) return std::nullopt;
-    return TReplayPractice{practice->Point.Name, VolleyShots(practice->Level)};
+  static std::optional<TReplayPractice> PracticeLine(const std::optional<TPractice>& p) {
+    if (!p) return std::nullopt;
+    return TReplayPractice{p->Point.Name, VolleyShots(p->Level)};
+  }
+
+  // The title offers the practice choice to a player at the window, and in
+  // a replay of such a run; a run's recording starts before any choice is
+  // made, so it says the menu was there and its replay makes the choices
+  // again from the directions polled on the title. A kept game's file
+  // starts with its game, whose choice it carries as its practice line.
+  bool MenuOffered() const { return replay ? replay->PracticeMenu : !o.Headless; }
+
+  // A game has just started: it goes to the point chosen, if any.
+  void StartChosen() {
+    std::optional<TPractice> chosen = practice;
+    if (menu) {
+      chosen.reset();
+      if (!menu->Straight()) chosen = TPractice{menu->Point(), menu->Level()};
+    }
+    if (keeper) keeper->Practice = PracticeLine(chosen);
+    if (chosen) StartPractice(form, chosen->Point, chosen->Level);
   }
 
   // While the loop waits, what the recordings gathered is written when due.
@@ -324,6 +360,9 @@ class TSession {
   std::unique_ptr<TClockSource> clock;
   TControls controls;
   TGameLoop loop;
+  std::unique_ptr<TPracticeMenu> menu;
+  std::unique_ptr<TRepairSign> repairSign;
+  std::unique_ptr<TKeyHints> keyHints;
   std::uint64_t frame = 0;
 };
 
@@ -434,8 +473,9 @@ int main(int argc, char** argv) {
     std::fputs("zephra: no display to open a window on; --headless runs without one\n", stderr);
     return 2;
   }
-  // The player's keys and auto-fire, for a game played live.
-  const TSettings settings = options.Headless || !options.Replay.empty() || !options.ExportAssets.empty()
+  // The player's keys, auto-fire and the picture's turn, for a window (a
+  // replay watched there takes the keys around the game and the turn).
+  const TSettings settings = options.Headless || !options.ExportAssets.empty()
                                  ? DefaultSettings()
                                  : LoadSettings(SettingsPath(), stderr);
   int status = 1;

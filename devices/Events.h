@@ -11,6 +11,8 @@ enum class TWindowKey {
   Escape,      // the game's own key for the end (its form takes it)
   Pause,       // P or Pause
   Fullscreen,  // F11 or Alt+Enter
+  Rotate,      // F10: the picture turned for a monitor on its side, and back
+  FocusLost,   // the window is no longer the one the keys go to
 };
 
 // A finger on the window (a touch screen, or a phone's page): where it is,

@@ -18,6 +18,10 @@ void TControls::Pressed(TWindowKey key) {
     }
     case TWindowKey::Pause: SetPaused(!paused); break;
     case TWindowKey::Fullscreen: ToggleFullscreen(); break;
+    case TWindowKey::Rotate: Rotate(); break;
+    case TWindowKey::FocusLost:
+      if (FocusPause && GameState == gsPlay) SetPaused(true);
+      break;
   }
 }
 
@@ -38,6 +42,13 @@ void TControls::Finger(const TFingerEvent& finger) {
 void TControls::ToggleFullscreen() {
   clock.Hold();
   window.SetFullscreen(!window.Fullscreen());
+  clock.Release();
+}
+
+void TControls::Rotate() {
+  const int next = window.Rotation() == 0 ? 90 : window.Rotation() == 90 ? 270 : 0;
+  clock.Hold();
+  window.SetRotation(next);
   clock.Release();
 }
 

@@ -79,3 +79,15 @@ bool TXServer::EventsWaiting() const {
 #endif
   return true;
 }
+
+bool TXServer::WaitForEvents(int ms) const {
+#if defined(__linux__)
+  if (connection >= 0) {
+    pollfd p{connection, POLLIN, 0};
+    poll(&p, 1, ms);
+    return true;
+  }
+#endif
+  (void)ms;
+  return false;
+}

@@ -21,6 +21,9 @@ class TXServer {
   // any call that waited for the server's answer); true where that cannot
   // be told.
   bool EventsWaiting() const;
+  // Waits until something arrives on the connection or ms pass; false, at
+  // once, where there is no connection to wait on.
+  bool WaitForEvents(int ms) const;
 
  private:
   bool managerFullscreen = true;
