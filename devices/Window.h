@@ -67,9 +67,9 @@ class TWindow {
   virtual void SetRotation(int) {}
 
   // How often the screen shows a new picture, in Hz; 0 where it does not say.
-  virtual double RefreshRate() const = 0;
+  virtual double RefreshRate() const { return 0; }
   // Whether presenting a picture waits for the screen's next refresh (vsync).
-  virtual bool PresentWaitsForRefresh() const = 0;
+  virtual bool PresentWaitsForRefresh() const { return false; }
 
   // Overlays are drawn in the order they were added, each time the window
   // shows the picture; the caller keeps them alive until it takes them off.

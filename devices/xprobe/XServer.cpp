@@ -83,6 +83,8 @@ bool TXServer::EventsWaiting() const {
 bool TXServer::WaitForEvents(int ms) const {
 #if defined(__linux__)
   if (connection >= 0) {
+    // What Xlib has read already would never wake the socket.
+    if (eventsQueued && eventsQueued(display, QueuedAlready) > 0) return true;
     pollfd p{connection, POLLIN, 0};
     poll(&p, 1, ms);
     return true;
