@@ -29,11 +29,13 @@
 #include "devices/Random.h"
 #include "devices/Settings.h"
 #include "devices/events/ProgramEntry.h"
+#include "shell/Controls.h"
 #include "devices/input/TouchSteer.h"
 #include "player/U_Player.h"
-#include "shell/Controls.h"
 #include "shell/GameLoop.h"
 #include "shell/Practice.h"
+#include "shell/PracticeMenu.h"
+#include "shell/Signs.h"
 #include "shell/UnitForm.h"
 #include "sprites/GameContext.h"
 
@@ -64,7 +66,7 @@ TBackendOptions BackendOf(const TOptions& o, bool replaying, const TSettings& se
   b.Keys = settings;
   b.Headless = o.Headless;
   b.Mute = o.Mute;
-  b.Window = {o.Scale, o.Fullscreen};
+  b.Window = {o.Scale, o.Fullscreen, o.Rotate.value_or(settings.Rotation)};
   b.AlwaysDraw = replaying;  // a replay draws even while minimised
   b.KeepLastFlip = !o.Screenshot.empty();
   b.LiveInput = !replaying;
@@ -73,11 +75,39 @@ TBackendOptions BackendOf(const TOptions& o, bool replaying, const TSettings& se
   return b;
 }
 
+// --sync-refresh: a step a refresh, where the screen's rate is near the
+// game's 62.5 Hz. A screen that does not say its rate (a virtual one) is
+// taken for 60 Hz where the program paces itself, but not where presenting
+// waits for refreshes that might come at 144 Hz.
+std::unique_ptr<TClockSource> RefreshClockOf(const TDevices& devices) {
+#ifdef __EMSCRIPTEN__
+  (void)devices;
+  std::fputs("zephra: --sync-refresh: not in a browser; pacing by the clock\n", stderr);
+  return nullptr;
+#else
+  const TWindow& window = devices.Window();
+  const bool waits = window.PresentWaitsForRefresh();
+  double hz = window.RefreshRate();
+  if (hz <= 0 && !waits) hz = 60;
+  if (hz >= 55 && hz <= 70) return std::make_unique<TRefreshClock>(*devices.Display, waits, hz);
+  if (hz <= 0)
+    std::fputs("zephra: --sync-refresh: the screen does not say how often it refreshes; pacing by the clock\n", stderr);
+  else
+    std::fprintf(stderr, "zephra: --sync-refresh: the screen refreshes at %g Hz, too far from the game's 62.5; pacing by the clock\n", hz);
+  return nullptr;
+#endif
+}
+
 // The clock of a run played straight: a replay's ticks as fast as they go
-// (headless), the simulated one, or the wall clock for a game played live.
-std::unique_ptr<TClockSource> ClockOf(const TOptions& o, const TReplay* replay, TReplayInput& replayInput) {
+// (headless; a replay in a window or a page is watched, automation/
+// ReplayViewer.h), the simulated one, or the wall clock for a game played
+// live.
+std::unique_ptr<TClockSource> ClockOf(const TOptions& o, const TReplay* replay, TReplayInput& replayInput,
+                                      const TDevices& devices) {
   if (replay) return std::make_unique<TReplayClock>(*replay, replayInput);
   if (o.Headless) return std::make_unique<TSimulatedClock>();
+  if (o.SyncRefresh)
+    if (auto clock = RefreshClockOf(devices)) return clock;
 #ifdef __EMSCRIPTEN__
   return std::make_unique<TFrameClock>();
 #else
@@ -114,9 +144,16 @@ std::optional<TPractice> PracticeOf(const TOptions& o, const TReplay& replay, st
   return PracticeOf(o.Practice, o.Power.value_or(0), "--practice", seed);
 }
 
-TGameStart GameStartOf(const std::optional<TPractice>& practice) {
-  if (!practice) return {};
-  return [p = *practice](TForm1& form) { StartPractice(form, p.Point, p.Level); };
+// How the games of a replay watched start: at its practice, or at what the
+// title's practice menu chooses again from the recorded input.
+TWatchedStarts StartsOf(const TReplay& replay, const std::optional<TPractice>& practice) {
+  TWatchedStarts starts;
+  if (practice) {
+    starts.Point = practice->Point;
+    starts.Level = practice->Level;
+  }
+  starts.Menu = replay.PracticeMenu;
+  return starts;
 }
 
 int PrintPractice(std::uint32_t seed) {
@@ -143,6 +180,10 @@ struct TRun {
   std::unique_ptr<TClockSource> clock;
   TGameLoop loop;
   std::unique_ptr<TGameKeeper> keeper;
+  // The practice choice on the title, and the signs over the window.
+  std::unique_ptr<TPracticeMenu> menu;
+  std::unique_ptr<TRepairSign> repairSign;
+  std::unique_ptr<TKeyHints> keyHints;
   std::uint64_t frame = 0;
 };
 
@@ -160,6 +201,7 @@ class TSession {
       : o(Checked(options)),
         practice(practiced),
         replay(replayed ? std::optional<TReplay>(*replayed) : std::nullopt),
+        settings(settings),
         devices(BackendOf(o, replay.has_value(), settings)),
         touchInput(devices.Input.get(), steer, [this] { return ShipPlace(); }),
         autoFire(LiveSource(), settings.AutoFire),
@@ -169,6 +211,8 @@ class TSession {
         recorder(o.Record.empty() ? nullptr : std::make_unique<TReplayWriter>(o.Record, RecordHead(seed), false)),
         controls(devices.Window(), *devices.Sound, TForm1::FontName) {
     trace.FlushEachFrame = !o.Headless;  // whoever watches a live window's trace sees each frame as it ends
+    // A game played at the window pauses when the window goes behind another.
+    controls.FocusPause = settings.FocusPause && !replay && !o.Headless;
     if (replay && !o.Headless) {
       StartViewer(*replay, seed, practice);
       return;
@@ -280,14 +324,22 @@ class TSession {
     head.Program = VersionText;
     head.Seed = seed;
     if (replay) head.Start = replay->Start;
-    head.Practice = PracticeLine();
+    head.Practice = PracticeLine(practice);
+    head.PracticeMenu = MenuOffered();
     return head;
   }
 
-  std::optional<TReplayPractice> PracticeLine() const {
-    if (!practice) return std::nullopt;
-    return TReplayPractice{practice->Point.Name, VolleyShots(practice->Level)};
+  static std::optional<TReplayPractice> PracticeLine(const std::optional<TPractice>& p) {
+    if (!p) return std::nullopt;
+    return TReplayPractice{p->Point.Name, VolleyShots(p->Level)};
   }
+
+  // The title offers the practice choice to a player at the window, and in
+  // a replay of such a run; a run's recording starts before any choice is
+  // made, so it says the menu was there and its replay makes the choices
+  // again from the directions polled on the title. A kept game's file
+  // starts with its game, whose choice it carries as its practice line.
+  bool MenuOffered() const { return replay ? replay->PracticeMenu : !o.Headless; }
 
   // One pass of what runs; false once the session is over.
   bool Pass() {
@@ -321,11 +373,29 @@ class TSession {
   void StartRun(std::uint32_t seed) {
     ResetGameContext();  // as the program started: no score or ship of a replay watched before
     run = std::make_unique<TRun>(TFormDevices{devices.Display.get(), &input, devices.Sound.get()},
-                                 ClockOf(o, replay ? &*replay : nullptr, replayInput), devices.Events.get(), controls);
+                                 ClockOf(o, replay ? &*replay : nullptr, replayInput, devices), devices.Events.get(),
+                                 controls);
     TRun& r = *run;
     r.loop.Idle = [this] { Idle(); };
+    if (!o.Headless)
+      for (const TDXImageList* list : {&r.form.DXImageList1, &r.form.DXImageList2})
+        for (int i = 0; i < list->Items.Count(); ++i) list->Items[i].Picture().Prepare();
     r.loop.Start(seed);
     if (replay && replay->Start) r.frame = ResumeRun(r.form, *replay->Start);
+    if (MenuOffered()) {
+      const auto points = FindPracticePoints(r.form.Fscene);
+      std::size_t at = 0;
+      while (practice && at < points.size() && points[at].Name != practice->Point.Name) ++at;
+      r.menu = std::make_unique<TPracticeMenu>(points, practice ? at : 0, practice ? practice->Level : 1,
+                                               &devices.Window(), TForm1::FontName);
+    }
+    if (!o.Headless) {
+      // Over the window: whether the ship's repair is still there, and, for
+      // the player at the window, which keys are which.
+      r.repairSign = std::make_unique<TRepairSign>(r.form, replay ? TSettings{} : settings, devices.Window(),
+                                                   TForm1::FontName);
+      if (!replay) r.keyHints = std::make_unique<TKeyHints>(settings, devices.Window(), TForm1::FontName);
+    }
     if (board) {
       r.keeper = std::make_unique<TGameKeeper>(r.form, PlayerDataFolder(), seed, VersionText);
       r.keeper->OnGameEnded = [this](const TKeptGame& game) {
@@ -339,19 +409,29 @@ class TSession {
     r.form.OnGameFrame = [this, &r] {
       trace.WriteFrame(r.form, ++r.frame, devices.Sound->TakeStarted());
       if (r.keeper) r.keeper->GameFrame(r.frame);
+      if (r.menu) r.menu->GameFrame(input.Last());
       if (o.Frames && r.frame >= *o.Frames) r.loop.Stop();
     };
-    // Every game of a practice run starts at its point, and its recordings say so.
-    if (practice) {
-      r.form.OnGameStart = [p = *practice, &r] { StartPractice(r.form, p.Point, p.Level); };
-      if (r.keeper) r.keeper->Practice = PracticeLine();
-    }
+    // Every game of a practice run starts at its point, or at the one chosen
+    // on the title, and its recordings say so.
+    if (practice || r.menu) r.form.OnGameStart = [this, &r] { StartChosen(r); };
     // Replays always draw, so ticks the display could not take stay out of them.
     r.form.OnTick = [this, &r](int lag, bool drawable) {
       if (!drawable) return;
       if (recorder) recorder->Add(lag, input.Last());
       if (r.keeper) r.keeper->Tick(lag, input.Last());
     };
+  }
+
+  // A game has just started: it goes to the point chosen, if any.
+  void StartChosen(TRun& r) {
+    std::optional<TPractice> chosen = practice;
+    if (r.menu) {
+      chosen.reset();
+      if (!r.menu->Straight()) chosen = TPractice{r.menu->Point(), r.menu->Level()};
+    }
+    if (r.keeper) r.keeper->Practice = PracticeLine(chosen);
+    if (chosen) StartPractice(r.form, chosen->Point, chosen->Level);
   }
 
   // The replay of a file chosen on the title.
@@ -408,8 +488,9 @@ class TSession {
   void StartViewer(TReplay watched, std::uint32_t seed, const std::optional<TPractice>& practiced) {
     // A tick the display could not take would be lost to the replay.
     devices.Display->SetAlwaysDraw(true);
+    const TWatchedStarts starts = StartsOf(watched, practiced);
     viewer = std::make_unique<TReplayViewer>(
-        std::move(watched), seed, GameStartOf(practiced),
+        std::move(watched), seed, starts,
         TViewerDevices{*devices.Display, devices.Window(), *devices.Sound, devices.Events.get(), WallTime()}, controls,
         TForm1::FontName);
     // A recording of what is watched keeps the ticks in the order the game
@@ -483,6 +564,7 @@ class TSession {
   TOptions o;
   std::optional<TPractice> practice;
   std::optional<TReplay> replay;
+  TSettings settings;
   TDevices devices;
   TTouchSteer steer;
   TTouchInput touchInput;
@@ -646,8 +728,9 @@ int main(int argc, char** argv) {
     std::fputs("zephra: no display to open a window on; --headless runs without one\n", stderr);
     return 2;
   }
-  // The player's keys and auto-fire, for a game played live.
-  const TSettings settings = options.Headless || !options.Replay.empty() || !options.ExportAssets.empty()
+  // The player's keys, auto-fire and the picture's turn, for a window (a
+  // replay watched there takes the keys around the game and the turn).
+  const TSettings settings = options.Headless || !options.ExportAssets.empty()
                                  ? DefaultSettings()
                                  : LoadSettings(SettingsPath(), stderr);
   int status = 1;

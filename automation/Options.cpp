@@ -33,8 +33,12 @@ const char* const UsageText =
     "  --print-practice     print the practice points of the stage and exit\n"
     "  --scale N            show the picture N times as large (1..8; less where the screen is smaller)\n"
     "  --fullscreen         show the picture on the whole screen (F11 or Alt+Enter switch; P pauses)\n"
+    "  --rotate DEGREES     turn the picture 90 or 270 degrees clockwise, for a monitor\n"
+    "                       on its side (0: upright); F10 turns it while playing\n"
     "  --scores             show the best scores and exit\n"
     "  --replays            list the kept replays of games played and exit\n"
+    "  --sync-refresh       one game step per refresh of a screen near the game's 62.5 Hz: smoother, a\n"
+    "                       little slower on 60 Hz\n"
     "  --help               show this text and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -51,7 +55,9 @@ const char* const UsageText =
     "XDG_CONFIG_HOME is not set), one line for each action changed:\n"
 #endif
     "  fire = Z, Space, Button1       (also up, down, left, right, repair, pause,\n"
-    "  autofire = 12                   fullscreen; autofire off or 1 to 30 a second)\n";
+    "  autofire = 12                   fullscreen, rotate; autofire off or 1 to 30 a second)\n"
+    "  focuspause = off               (on: a game pauses when its window loses the focus)\n"
+    "  rotation = 90                  (0, 90 or 270: how the picture starts turned)\n";
 
 namespace {
 
@@ -110,8 +116,15 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--print-practice") o.PrintPractice = true;
     else if (a == "--scale") o.Scale = static_cast<int>(ParseNumber(a, value(), 1, 8));
     else if (a == "--fullscreen") o.Fullscreen = true;
+    else if (a == "--rotate") {
+      const std::string& v = value();
+      if (v != "0" && v != "90" && v != "270")
+        throw TUsageError("--rotate: '" + v + "' is not 0, 90 or 270 (degrees, clockwise)");
+      o.Rotate = std::stoi(v);
+    }
     else if (a == "--scores") o.Scores = true;
     else if (a == "--replays") o.Replays = true;
+    else if (a == "--sync-refresh") o.SyncRefresh = true;
     else if (a == "--help") o.Help = true;
     else if (a == "--version") o.Version = true;
     else throw TUsageError("unknown option '" + a + "' (try --help)");

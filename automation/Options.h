@@ -27,8 +27,12 @@ struct TOptions {
   bool PrintPractice = false;
   int Scale = 1;
   bool Fullscreen = false;
+  // The picture turned clockwise for a monitor on its side (0, 90, 270);
+  // unset, the settings say.
+  std::optional<int> Rotate;
   bool Scores = false;
   bool Replays = false;
+  bool SyncRefresh = false;
   bool Help = false;
   bool Version = false;
 };

@@ -138,6 +138,10 @@ TReplay ParseReplay(const std::string& text, const std::string& name) {
         if (words.size() != 3 || !ParseWhole(words[2], 12, shots) || !VolleyLevel(static_cast<int>(shots)))
           fail("'practice' needs a point and the shots of a volley (1, 2, 3, 4, 6, 8, 10 or 12)");
         replay.Practice = TReplayPractice{words[1], static_cast<int>(shots)};
+      } else if (head == "menu") {
+        // menu practice: the title offered the practice choice.
+        if (words.size() != 2 || words[1] != "practice") fail("'menu' names what the title offered: 'menu practice'");
+        replay.PracticeMenu = true;
       } else {
         fail("unknown line '" + head + "'");
       }
@@ -185,6 +189,7 @@ std::string FormatReplayHead(const TReplay& replay) {
   if (replay.Seed) out += "seed " + std::to_string(*replay.Seed) + "\n";
   if (replay.Practice)
     out += "practice " + replay.Practice->Point + " " + std::to_string(replay.Practice->Shots) + "\n";
+  if (replay.PracticeMenu) out += "menu practice\n";
   if (const auto& st = replay.Start) {
     const std::uint64_t values[] = {st->Frames,       st->Random,      static_cast<std::uint64_t>(st->FTimer),
                                     st->Timer.Elapsed, st->Timer.Ticks, static_cast<std::uint64_t>(st->Timer.Rate)};

@@ -4,6 +4,7 @@
 //   program zephra 0.5.0.64
 //   seed 12345
 //   practice boss2 12
+//   menu practice
 //   16*3
 //   16 button1
 //   1 left button1
@@ -60,6 +61,10 @@ struct TReplay {
   std::string Program;          // the program that wrote it, when it says
   std::optional<std::uint32_t> Seed;
   std::optional<TReplayPractice> Practice;
+  // The run's title offered the practice choice ("menu practice"): the
+  // directions polled on the title move it, from Practice or the start,
+  // so that the replay makes the choices the player made.
+  bool PracticeMenu = false;
   std::optional<TReplayStart> Start;
   std::vector<TReplayRun> Runs;
   // The file ended inside a line (a recording cut short by a crash, a kill

@@ -5,12 +5,6 @@
 
 namespace {
 
-class TSystemWallClock : public TWallTime {
- public:
-  TTime Now() override { return std::chrono::steady_clock::now(); }
-  void SleepUntil(TTime t) override { std::this_thread::sleep_until(t); }
-};
-
 class TUnsleptWallClock : public TWallTime {
  public:
   TTime Now() override { return std::chrono::steady_clock::now(); }
@@ -18,11 +12,6 @@ class TUnsleptWallClock : public TWallTime {
 };
 
 }  // namespace
-
-TWallTime& SystemWallTime() {
-  static TSystemWallClock clock;
-  return clock;
-}
 
 TWallTime& UnsleptWallTime() {
   static TUnsleptWallClock clock;

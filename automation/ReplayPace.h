@@ -14,15 +14,6 @@
 
 #include "devices/Clock.h"
 
-// The wall clock the pace waits on; tests give one of their own.
-class TWallTime {
- public:
-  using TTime = std::chrono::steady_clock::time_point;
-  virtual ~TWallTime() = default;
-  virtual TTime Now() = 0;
-  virtual void SleepUntil(TTime t) = 0;
-};
-TWallTime& SystemWallTime();
 // The wall clock read as it stands, never slept on: a browser's frame ends
 // where a program with a loop of its own would sleep.
 TWallTime& UnsleptWallTime();

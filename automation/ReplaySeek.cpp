@@ -6,7 +6,7 @@ namespace {
 
 // The game's shared state as a program starts with it: a form made anew
 // must not see the last run's score or ship.
-std::unique_ptr<TForm1> FreshForm(TDXDraw& display, TReplayInput& input, TDXSound& sound) {
+std::unique_ptr<TForm1> FreshForm(TDXDraw& display, TInputSource& input, TDXSound& sound) {
   ResetGameContext();
   return std::make_unique<TForm1>(TFormDevices{&display, &input, &sound});
 }
@@ -15,7 +15,7 @@ std::unique_ptr<TForm1> FreshForm(TDXDraw& display, TReplayInput& input, TDXSoun
 
 TReplayPosition::TReplayPosition(const TReplay& replay, std::uint32_t seed, TDXDraw& display, TDXSound& sound,
                                  const TGameStart& gameStart)
-    : form(FreshForm(display, input, sound)), clock(replay, input), loop(*form, clock) {
+    : form(FreshForm(display, polled, sound)), clock(replay, input), loop(*form, clock) {
   if (gameStart) form->OnGameStart = [this, gameStart] { gameStart(*form); };
   loop.Start(seed);
   if (replay.Start) frame = ResumeRun(*form, *replay.Start);

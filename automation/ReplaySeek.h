@@ -53,13 +53,16 @@ class TReplayPosition {
   // The replay's clock, standing where the position does: a clock wrapped
   // around it plays on from here.
   TReplayClock& Clock() { return clock; }
-  // The states the replay holds at its current tick.
+  // The states the replay holds at its current tick, and those the game
+  // polled last (what a recording of the run kept at each tick).
   TDXInputStates Held() const { return input.Current; }
+  TDXInputStates Polled() const { return polled.Last(); }
   // Runs at the end of every game frame, with its number.
   std::function<void(std::uint64_t frame)> OnFrame;
 
  private:
   TReplayInput input;
+  TRecordedInput polled{&input};
   std::unique_ptr<TForm1> form;
   TReplayClock clock;
   TGameLoop loop;

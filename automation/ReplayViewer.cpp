@@ -49,11 +49,11 @@ class TReplayViewer::TViewClock final : public TClockSource {
   TPacedClock paced;
 };
 
-TReplayViewer::TReplayViewer(TReplay replay, std::uint32_t seed, TGameStart gameStart, const TViewerDevices& devices,
+TReplayViewer::TReplayViewer(TReplay replay, std::uint32_t seed, TWatchedStarts starts, const TViewerDevices& devices,
                              TControls& controls, std::string face)
     : replay(std::move(replay)),
       seed(seed),
-      gameStart(std::move(gameStart)),
+      starts(std::move(starts)),
       display(devices.Display),
       window(devices.Window),
       sound(devices.Sound),
@@ -71,6 +71,7 @@ TReplayViewer::TReplayViewer(TReplay replay, std::uint32_t seed, TGameStart game
 
 TReplayViewer::~TReplayViewer() {
   window.RemoveOverlay(*this);
+  repairSign.reset();  // before the form it reads
   controls.SetKeyHandler(nullptr);
   // The display outlives the viewer: what comes next draws again.
   display.Surface().SetQuiet(false);
@@ -78,14 +79,34 @@ TReplayViewer::~TReplayViewer() {
 }
 
 std::unique_ptr<TReplayPosition> TReplayViewer::NewPosition() {
-  auto at = std::make_unique<TReplayPosition>(replay, seed, display, sound, gameStart);
+  repairSign.reset();
+  menu.reset();
+  auto at = std::make_unique<TReplayPosition>(replay, seed, display, sound, [this](TForm1& f) { StartGame(f); });
   TReplayPosition& p = *at;
+  if (starts.Menu) {
+    const auto points = FindPracticePoints(p.Form().Fscene);
+    std::size_t point = 0;
+    while (starts.Point && point < points.size() && points[point].Name != starts.Point->Name) ++point;
+    menu = std::make_unique<TPracticeMenu>(points, starts.Point ? point : 0, starts.Point ? starts.Level : 1, &window,
+                                           face);
+  }
+  repairSign = std::make_unique<TRepairSign>(p.Form(), TSettings{}, window, face);
   p.OnFrame = [this](std::uint64_t frame) { FrameRan(frame); };
   p.Form().OnTick = [this, &p](int lag, bool drawable) {
     ticking = false;
     if (!seeking && drawable && OnTick) OnTick(lag, p.Held());
   };
   return at;
+}
+
+void TReplayViewer::StartGame(TForm1& form) {
+  const TPracticePoint* point = starts.Point ? &*starts.Point : nullptr;
+  int level = starts.Level;
+  if (menu) {
+    point = menu->Straight() ? nullptr : &menu->Point();
+    level = menu->Level();
+  }
+  if (point) StartPractice(form, *point, level);
 }
 
 void TReplayViewer::Resume() {
@@ -129,6 +150,7 @@ void TReplayViewer::Seek(std::uint64_t target) {
   seeking = true;
   sound.SetQuiet(true);
   if (position->Frame() >= target) {
+    repairSign.reset();
     position.reset();  // one form at a time
     position = NewPosition();
     fetched.reset();
@@ -138,6 +160,7 @@ void TReplayViewer::Seek(std::uint64_t target) {
   if (pastTheEnd && !position->Drawn()) {
     // Past the end, on a frame not drawn: once more, to the last frame.
     const std::uint64_t last = position->Frame();
+    repairSign.reset();
     position.reset();
     position = NewPosition();
     position->RunTo(last);
@@ -216,6 +239,8 @@ void TReplayViewer::BeforeTick() {
 }
 
 void TReplayViewer::FrameRan(std::uint64_t frame) {
+  // The title's choice follows every frame, those on the way to a jump too.
+  if (menu) menu->GameFrame(position->Polled());
   const bool drawn = position->Drawn();
   if (seeking) {
     // A frame on the way to a jump's target: neither seen nor heard.
@@ -256,8 +281,11 @@ void TReplayViewer::Draw(TOverlayCanvas& canvas) {
   int w = 0, h = 0, kw = 0, kh = 0;
   canvas.TextSize(line, font, w, h);
   canvas.TextSize(keys, hint, kw, kh);
-  const int top = SurfaceHeight - h - 2;
-  canvas.FillRect({0, top - 2, SurfaceWidth, SurfaceHeight}, clBlack);
+  // Along the bottom; along the top while the practice choice shows in the
+  // band under the title's box.
+  const bool choosing = menu && GameState == gsTitle;
+  const int top = choosing ? 2 : SurfaceHeight - h - 2;
+  canvas.FillRect({0, top - 2, SurfaceWidth, top + h + 2}, clBlack);
   canvas.TextOut(6, top, line, font);
   // The keys, right-aligned where they fit beside the line.
   if (6 + w + 16 + kw <= SurfaceWidth - 6) canvas.TextOut(SurfaceWidth - 6 - kw, top, keys, hint);

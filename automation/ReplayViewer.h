@@ -29,6 +29,9 @@
 #include "devices/Window.h"
 #include "shell/Controls.h"
 #include "shell/GameLoop.h"
+#include "shell/Practice.h"
+#include "shell/PracticeMenu.h"
+#include "shell/Signs.h"
 
 // What a viewer runs on: the window's display (the same device as Window),
 // its sound device, its events, and the wall clock the pace follows.
@@ -40,6 +43,16 @@ struct TViewerDevices {
   TWallTime& Wall = SystemWallTime();
 };
 
+// How the games of the run watched start: each at a practice point with a
+// volley (none: the straight game), or, where the run offered the title's
+// practice choice, at what that choice makes again from the recorded input
+// (beginning on the point given).
+struct TWatchedStarts {
+  std::optional<TPracticePoint> Point;
+  int Level = 1;
+  bool Menu = false;
+};
+
 class TReplayViewer final : public TKeyHandler, public TOverlay {
  public:
   // A jump: 10 s of the game's 16 ms frames.
@@ -47,11 +60,11 @@ class TReplayViewer final : public TKeyHandler, public TOverlay {
   // Faster than the recorded pace, a frame is drawn at most this often.
   static constexpr auto ShowEvery = std::chrono::milliseconds(16);
 
-  // Starts watching replay, seeded with seed and with the game start its
-  // run had (a practice game's), on the devices, with the controls around
-  // it (the viewer hears their keys first from here on). The line is
-  // written in face. Throws as the form's creation does.
-  TReplayViewer(TReplay replay, std::uint32_t seed, TGameStart gameStart, const TViewerDevices& devices,
+  // Starts watching replay, seeded with seed and with the game starts its
+  // run had, on the devices, with the controls around it (the viewer hears
+  // their keys first from here on). What it writes over the window is in
+  // face. Throws as the form's creation does.
+  TReplayViewer(TReplay replay, std::uint32_t seed, TWatchedStarts starts, const TViewerDevices& devices,
                 TControls& controls, std::string face);
   ~TReplayViewer() override;
   TReplayViewer(const TReplayViewer&) = delete;
@@ -103,6 +116,7 @@ class TReplayViewer final : public TKeyHandler, public TOverlay {
   class TViewClock;
 
   std::unique_ptr<TReplayPosition> NewPosition();
+  void StartGame(TForm1& form);
   // A clock and a loop on the position, at the speed chosen.
   void Resume();
   void Seek(std::uint64_t target);
@@ -114,7 +128,7 @@ class TReplayViewer final : public TKeyHandler, public TOverlay {
 
   TReplay replay;
   std::uint32_t seed;
-  TGameStart gameStart;
+  TWatchedStarts starts;
   TDXDraw& display;
   TWindow& window;
   TDXSound& sound;
@@ -123,7 +137,11 @@ class TReplayViewer final : public TKeyHandler, public TOverlay {
   TControls& controls;
   std::string face;
 
+  // The run at the frame watched, with the title's practice choice as it
+  // stands there and the repair sign over its side panel.
   std::unique_ptr<TReplayPosition> position;
+  std::unique_ptr<TPracticeMenu> menu;
+  std::unique_ptr<TRepairSign> repairSign;
   std::unique_ptr<TViewClock> clock;
   std::unique_ptr<TGameLoop> loop;
   std::uint64_t first = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/HeadlessGame.h"
+#include "devices/video/Rotation.h"
 
 namespace {
 
@@ -181,6 +182,34 @@ BENCHMARK(BM_MoveAndCollide)
     ->ArgsProduct({{50, 200, 1000, 5000}, {0, 1}})
     ->ArgNames({"sprites", "narrowed"})
     ->Unit(benchmark::kMicrosecond);
+
+// What the window's pixels cost a frame without a graphics card: the
+// picture copied upright row by row, against the copy turned for a monitor
+// on its side (a column of the picture is a row of the window), at scale 1
+// and 2.
+void BM_WindowCopy(benchmark::State& state) {
+  const int rotation = static_cast<int>(state.range(0)), scale = static_cast<int>(state.range(1));
+  std::vector<std::uint32_t> src(std::size_t(SurfaceWidth) * SurfaceHeight, 0x123456);
+  std::vector<std::uint32_t> dst(src.size() * scale * scale);
+  for (auto _ : state) {
+    if (rotation) {
+      CopyTurned(src.data(), SurfaceWidth, SurfaceWidth, SurfaceHeight, dst.data(), SurfaceHeight * scale, rotation,
+                 scale);
+    } else {
+      for (int y = 0; y < SurfaceHeight; ++y)
+        for (int j = 0; j < scale; ++j)
+          if (scale == 1) {
+            std::memcpy(dst.data() + std::size_t(y) * SurfaceWidth, src.data() + std::size_t(y) * SurfaceWidth,
+                        std::size_t(SurfaceWidth) * 4);
+          } else {
+            std::uint32_t* row = dst.data() + (std::size_t(y) * scale + j) * SurfaceWidth * scale;
+            for (int x = 0; x < SurfaceWidth; ++x) std::fill_n(row + x * scale, scale, src[std::size_t(y) * SurfaceWidth + x]);
+          }
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_WindowCopy)->ArgsProduct({{0, 90}, {1, 2}})->ArgNames({"rotation", "scale"})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -40,7 +40,7 @@ TDevices::TDevices(const TBackendOptions& options) : started(options.Headless) {
     } else {
       Input = std::make_unique<THeadlessInput>();
     }
-    Events = std::make_unique<TSdlEvents>(sdlWindow, live);
+    Events = std::make_unique<TSdlEvents>(sdlWindow, live, options.Keys);
   }
   Display->KeepLastFlip(options.KeepLastFlip);
 }

@@ -7,6 +7,19 @@
 #include <cstdint>
 #include <optional>
 
+class TDXDraw;
+
+// Where the clocks read the time and sleep: the system's steady clock, or a
+// simulated one in tests.
+class TWallTime {
+ public:
+  using TTime = std::chrono::steady_clock::time_point;
+  virtual ~TWallTime() = default;
+  virtual TTime Now() = 0;
+  virtual void SleepUntil(TTime t) = 0;
+};
+TWallTime& SystemWallTime();
+
 class TClockSource {
  public:
   virtual ~TClockSource() = default;
@@ -15,6 +28,9 @@ class TClockSource {
   // The next reading to hand the timer, whose next tick is due at due;
   // nothing once the source has run out.
   virtual std::optional<std::uint64_t> Next(std::uint64_t due) = 0;
+  // Waits until the tick due is due, where the clock is the wall clock, so
+  // that what the window has for the tick can be handled just before it.
+  virtual void WaitFor(std::uint64_t due) { (void)due; }
   // Holds the clock still, as while the game is paused or its window is
   // made anew; once let go it goes on from where it stood, so that the game
   // sees no time pass. Holds nest. A clock that moves only when asked (a
@@ -39,6 +55,7 @@ class TSimulatedClock : public TClockSource {
 // was held.
 class TWallClock : public TClockSource {
  public:
+  explicit TWallClock(TWallTime& time = SystemWallTime()) : time(time), start(time.Now()) {}
   void Hold() override;
   void Release() override;
   bool Held() const { return holds > 0; }
@@ -51,8 +68,10 @@ class TWallClock : public TClockSource {
   // Leaves out a stretch of time, as if the clock had been held through it.
   void Skip(Steady::duration d) { heldFor += d; }
 
+  TWallTime& time;
+
  private:
-  Steady::time_point start = Steady::now();
+  Steady::time_point start;
   Steady::duration heldFor{};  // all the time it stood still
   Steady::time_point heldSince;
   int holds = 0;
@@ -63,8 +82,10 @@ class TWallClock : public TClockSource {
 // rather than spinning a core.
 class TLiveClock : public TWallClock {
  public:
+  using TWallClock::TWallClock;
   std::uint64_t Start() override { return Now(); }
   std::optional<std::uint64_t> Next(std::uint64_t due) override;
+  void WaitFor(std::uint64_t due) override;
 };
 
 // The wall clock as it stands, never waited on: a browser reads it once an
@@ -78,16 +99,45 @@ class TFrameClock : public TWallClock {
   std::uint64_t Start() override { return Read(); }
   std::optional<std::uint64_t> Next(std::uint64_t) override { return Held() ? last : Read(); }
   void Hold() override {
-    if (!Held()) Skip(Steady::now() - lastAt);
+    if (!Held()) Skip(time.Now() - lastAt);
     TWallClock::Hold();
   }
 
  private:
   std::uint64_t Read() {
-    lastAt = Steady::now();
+    lastAt = time.Now();
     return last = Now();
   }
 
   std::uint64_t last = 0;
-  Steady::time_point lastAt = Steady::now();
+  Steady::time_point lastAt = time.Now();
+};
+
+// One game step for each refresh of the screen, as emulators "sync to
+// refresh": every reading is 16 ms after the one before, whatever the wall
+// clock says, so that each refresh shows one step more and none shows two;
+// the game runs at the screen's pace (on a 60 Hz screen, 96 % of its own
+// 62.5). Where presenting a picture waits for the refresh, a reading is due
+// as soon as the last picture is presented; where it does not, or when no
+// picture was presented (minimised, paused), one refresh after the last.
+// Time lost to a stall is not caught up. The ticks it hands out (16 ms each)
+// are what a recording keeps, so replays stay exact.
+class TRefreshClock : public TClockSource {
+ public:
+  // display: whose flips show that a picture was presented.
+  TRefreshClock(const TDXDraw& display, bool presentWaits, double refreshHz,
+                TWallTime& time = SystemWallTime());
+  std::uint64_t Start() override;
+  std::optional<std::uint64_t> Next(std::uint64_t due) override;
+  void WaitFor(std::uint64_t due) override;
+
+ private:
+  const TDXDraw& display;
+  bool presentWaits;
+  std::chrono::nanoseconds period;
+  TWallTime& time;
+  TWallTime::TTime lastRefresh;
+  std::uint64_t flipsSeen = 0;
+  std::uint64_t now = 0;
+  bool waited = false;
 };

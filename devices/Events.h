@@ -11,6 +11,8 @@ enum class TWindowKey {
   Escape,      // the game's own key for the end (its form takes it)
   Pause,       // P or Pause (and Space while a replay is watched)
   Fullscreen,  // F11 or Alt+Enter
+  Rotate,      // F10: the picture turned for a monitor on its side, and back
+  FocusLost,   // the window is no longer the one the keys go to
 
   // While a replay is watched: the game's input comes from the file, so
   // the keyboard is free for the viewer.

@@ -37,6 +37,10 @@ class TPicture {
   // Copies pattern k with its top-left corner at (x, y), clipped to the
   // surface, leaving out the transparent colour.
   void Draw(TDirectDrawSurface& dest, int x, int y, int k) const;
+  // Decodes the picture and cuts its patterns now, rather than in the frame
+  // that first draws it: the first picture of play, which draws the most
+  // pictures for the first time, then shows no later than any other.
+  void Prepare() const;
 
   // The whole picture as 0x00RRGGBB, row by row, transparent colour
   // included; and one pixel of it. Slow (the picture may be held run-length

@@ -14,11 +14,28 @@
 #ifdef _WIN32
 #include <stdlib.h>
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The text the page keeps under key, or nil; a page whose storage is
+// refused (a private window, a sandbox) has none.
+EM_JS(char*, StoredText, (const char* key), {
+  try {
+    const text = window.localStorage.getItem(UTF8ToString(key));
+    return text === null ? 0 : stringToNewUTF8(text);
+  } catch (e) {
+    return 0;
+  }
+});
+#endif
 
 namespace {
 
-const char* const ActionNames[ActionCount] = {"up", "down", "left", "right", "fire", "repair", "pause", "fullscreen"};
-const char* const AutoFireName = "autofire";
+const char* const ActionNames[ActionCount] = {"up",     "down",  "left",       "right", "fire",
+                                              "repair", "pause", "fullscreen", "rotate"};
+// The settings that are no keys, after the actions in the file's order.
+enum TOther { AutoFireLine, FocusPauseLine, RotationLine, OtherCount };
+const char* const OtherNames[OtherCount] = {"autofire", "focuspause", "rotation"};
 constexpr int MaxButtons = 32;
 
 std::string Trim(const std::string& s) {
@@ -54,10 +71,48 @@ std::string KeyText(const TKeyChord& k) { return std::string(k.Alt ? "Alt+" : ""
 std::string ActionList() {
   std::string s;
   for (const char* a : ActionNames) s += std::string(a) + ", ";
-  return s + AutoFireName;
+  for (const char* o : OtherNames) s += std::string(o) + (o == OtherNames[OtherCount - 1] ? "" : ", ");
+  return s;
 }
 
 std::string AutoFireText(int rate) { return rate ? std::to_string(rate) + " a second" : "off"; }
+
+// The value of a line that is no keys; false, with what the player is told,
+// for one it cannot take.
+bool TakeOther(TOther which, const std::string& value, TSettings& s, std::string& fault) {
+  const std::string v = Lower(value);
+  switch (which) {
+    case AutoFireLine: {
+      const int rate = v == "off" ? 0 : Number(value, AutoFireMax);
+      if (rate == 0 && v != "off") {
+        fault = "autofire is off or a number of volleys a second from 1 to " + std::to_string(AutoFireMax) +
+                ", not '" + value + "'; keeping " + AutoFireText(s.AutoFire);
+        return false;
+      }
+      s.AutoFire = rate;
+      return true;
+    }
+    case FocusPauseLine:
+      if (v != "on" && v != "off") {
+        fault = "focuspause is on or off, not '" + value + "'; keeping " + (s.FocusPause ? "on" : "off");
+        return false;
+      }
+      s.FocusPause = v == "on";
+      return true;
+    case RotationLine: {
+      const int degrees = value == "0" ? 0 : Number(value, 270);
+      if ((degrees == 0 && value != "0") || !IsRotation(degrees)) {
+        fault = "rotation is 0, 90 or 270 (degrees clockwise), not '" + value + "'; keeping " +
+                std::to_string(s.Rotation);
+        return false;
+      }
+      s.Rotation = degrees;
+      return true;
+    }
+    case OtherCount: break;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -76,6 +131,8 @@ TSettings DefaultSettings() {
   s[TAction::Repair] = {keys({SDLK_x, SDLK_RETURN, SDLK_KP_ENTER}), {2}};
   s[TAction::Pause].Keys = keys({SDLK_p, SDLK_PAUSE});
   s[TAction::Fullscreen].Keys = {{SDLK_F11, false}, {SDLK_RETURN, true}, {SDLK_KP_ENTER, true}};
+  // A key the game leaves free, out of the way of a hand on the others.
+  s[TAction::Rotate].Keys = keys({SDLK_F10});
   return s;
 }
 
@@ -94,9 +151,15 @@ std::string KeysText(const TActionKeys& keys) {
   return s.empty() ? "none" : s;
 }
 
+std::string FirstKeyName(const TActionKeys& keys) {
+  if (!keys.Keys.empty()) return KeyText(keys.Keys.front());
+  if (!keys.Buttons.empty()) return "Button" + std::to_string(keys.Buttons.front());
+  return {};
+}
+
 TSettings ParseSettings(const std::string& text, const std::string& name, std::vector<std::string>& problems) {
   TSettings s = DefaultSettings();
-  int givenOn[ActionCount + 1] = {};  // the line each action was set on; the last is auto-fire
+  int givenOn[ActionCount + OtherCount] = {};  // the line each action or other setting was set on
   std::istringstream in(text);
   std::string raw;
   int lineNo = 0;
@@ -117,7 +180,8 @@ TSettings ParseSettings(const std::string& text, const std::string& name, std::v
     int index = -1;
     for (int a = 0; a < ActionCount; ++a)
       if (action == ActionNames[a]) index = a;
-    if (action == AutoFireName) index = ActionCount;
+    for (int o = 0; o < OtherCount; ++o)
+      if (action == OtherNames[o]) index = ActionCount + o;
     if (index < 0) {
       problems.push_back(at + "unknown action '" + Trim(line.substr(0, eq)) + "' (the actions are " + ActionList() +
                          "); the line is left out");
@@ -130,20 +194,14 @@ TSettings ParseSettings(const std::string& text, const std::string& name, std::v
     }
     givenOn[index] = lineNo;
 
-    if (index == ActionCount) {
-      const int rate = Lower(value) == "off" ? 0 : Number(value, AutoFireMax);
-      if (rate == 0 && Lower(value) != "off") {
-        problems.push_back(at + "autofire is off or a number of volleys a second from 1 to " +
-                           std::to_string(AutoFireMax) + ", not '" + value + "'; keeping " +
-                           AutoFireText(s.AutoFire));
-        continue;
-      }
-      s.AutoFire = rate;
+    if (index >= ActionCount) {
+      std::string fault;
+      if (!TakeOther(static_cast<TOther>(index - ActionCount), value, s, fault)) problems.push_back(at + fault);
       continue;
     }
 
     const TAction a = static_cast<TAction>(index);
-    const bool gameAction = a != TAction::Pause && a != TAction::Fullscreen;
+    const bool gameAction = !IsWindowAction(a);
     TActionKeys keys;
     std::string fault;
     std::stringstream items(value);
@@ -170,7 +228,7 @@ TSettings ParseSettings(const std::string& text, const std::string& name, std::v
         if (k.Code == SDLK_UNKNOWN) fault = "unknown key '" + keyName + "'";
         else if (k.Code == SDLK_ESCAPE) fault = "Escape quits the game and does nothing else";
         else if (k.Alt && gameAction)
-          fault = "'" + word + "': " + action + " takes keys without Alt (Alt+ is for pause and fullscreen)";
+          fault = "'" + word + "': " + action + " takes keys without Alt (Alt+ is for pause, fullscreen and rotate)";
         else if (std::find(keys.Keys.begin(), keys.Keys.end(), k) != keys.Keys.end())
           fault = "'" + word + "' given twice";
         else keys.Keys.push_back(k);
@@ -187,9 +245,13 @@ TSettings ParseSettings(const std::string& text, const std::string& name, std::v
   return s;
 }
 
+namespace {
+const char StoragePrefix[] = "localStorage:";
+}
+
 std::string SettingsPath() {
 #if defined(__EMSCRIPTEN__)
-  return {};
+  return std::string(StoragePrefix) + BrowserSettingsName;
 #elif defined(_WIN32)
   const wchar_t* appData = _wgetenv(L"APPDATA");
   if (!appData || !*appData) return {};
@@ -209,6 +271,21 @@ std::string SettingsPath() {
 
 TSettings LoadSettings(const std::string& path, std::FILE* err) {
   if (path.empty()) return DefaultSettings();
+#ifdef __EMSCRIPTEN__
+  // In the page, the text is kept in the browser's storage: the player
+  // puts it there (localStorage.setItem("zephra/settings.conf", "fire = C")
+  // in the page's console), and the game reads it at the start.
+  if (path.rfind(StoragePrefix, 0) == 0) {
+    char* stored = StoredText(path.c_str() + sizeof StoragePrefix - 1);
+    if (!stored) return DefaultSettings();
+    const std::string text = stored;
+    std::free(stored);
+    std::vector<std::string> problems;
+    TSettings s = ParseSettings(text, path, problems);
+    for (const auto& p : problems) std::fprintf(err, "zephra: %s\n", p.c_str());
+    return s;
+  }
+#endif
   const std::filesystem::path file(std::u8string(path.begin(), path.end()));
   std::error_code ec;
   const auto status = std::filesystem::status(file, ec);

@@ -7,10 +7,12 @@
 //   repair = C, Button2
 //   fullscreen = F11, Alt+Return
 //   autofire = 12
+//   focuspause = off
+//   rotation = 90
 //
 // A key is named as SDL names it ("Z", "Space", "Return", "Up", "Keypad 8",
-// "F11"; letter case does not matter), "Alt+" a key for pause and
-// fullscreen, and a pad's button as ButtonN, numbered from 1 as the game
+// "F11"; letter case does not matter), "Alt+" a key for pause,
+// fullscreen and rotate, and a pad's button as ButtonN, numbered from 1 as the game
 // counts them (a controller's A, B, X, Y are buttons 1 to 4). A line names
 // every key and button of its action; the stick and the d-pad always move.
 #pragma once
@@ -20,8 +22,13 @@
 #include <string>
 #include <vector>
 
-enum class TAction { Up, Down, Left, Right, Fire, Repair, Pause, Fullscreen };
-constexpr int ActionCount = 8;
+#include "devices/Window.h"
+
+// The game's actions come first; from Pause on they ask the program around
+// the game, and may take Alt.
+enum class TAction { Up, Down, Left, Right, Fire, Repair, Pause, Fullscreen, Rotate };
+constexpr int ActionCount = 9;
+constexpr bool IsWindowAction(TAction a) { return a >= TAction::Pause; }
 
 // A key by its SDL key code (the key that types it on the player's layout,
 // as the game's own key table does), with Alt held or not.
@@ -41,6 +48,11 @@ struct TSettings {
   std::array<TActionKeys, ActionCount> Actions;
   // Volleys a second that a held fire button gives; 0 is off.
   int AutoFire = 0;
+  // A game under way pauses by itself when its window loses the focus.
+  bool FocusPause = true;
+  // How far the picture is turned, clockwise, for a monitor on its side:
+  // 0, 90 or 270 degrees.
+  int Rotation = 0;
 
   const TActionKeys& operator[](TAction a) const { return Actions[static_cast<int>(a)]; }
   TActionKeys& operator[](TAction a) { return Actions[static_cast<int>(a)]; }
@@ -51,7 +63,8 @@ constexpr int AutoFireMax = 30;  // a press and a release take two frames at lea
 
 // The game's own keys: arrows, H J K L and the numeric pad to move; Z,
 // Space and button 1 to fire; X, Enter and button 2 to repair; P and Pause;
-// F11 and Alt+Enter. Auto-fire off.
+// F11 and Alt+Enter; F10 turns the picture. Auto-fire off, the pause on
+// focus loss on, the picture upright.
 TSettings DefaultSettings();
 
 // Whether a key pressed (its key code, with Alt held or not) is one of the
@@ -61,6 +74,9 @@ bool Asks(const TActionKeys& keys, int code, bool alt);
 // The action's name in the file, and its keys as the file would name them.
 const char* ActionName(TAction a);
 std::string KeysText(const TActionKeys& keys);
+// The first key of the action as a player reads it on the keyboard ("Z",
+// "Space", "Return"), or its first pad button ("Button1"); "" for none.
+std::string FirstKeyName(const TActionKeys& keys);
 
 // Reads the text of a settings file named name. Each line it cannot take
 // adds one message, "NAME:LINE: what is wrong; what is kept", and leaves
@@ -69,10 +85,14 @@ TSettings ParseSettings(const std::string& text, const std::string& name, std::v
 
 // The settings file: $XDG_CONFIG_HOME/zephra/settings.conf (~/.config when
 // unset) on Linux and the like, %APPDATA%\zephra\settings.conf on Windows;
-// empty where there is none (the browser, for now).
+// in the browser, "localStorage:zephra/settings.conf": the text the page's
+// local storage keeps under the key zephra/settings.conf.
 std::string SettingsPath();
 
 // Reads the file at path: none there is the defaults, without a word; one
 // that cannot be read is one line on err and the defaults; each line it
 // cannot take is one line on err.
 TSettings LoadSettings(const std::string& path, std::FILE* err);
+
+// In the page: the local storage's key that holds the settings' text.
+constexpr const char* BrowserSettingsName = "zephra/settings.conf";

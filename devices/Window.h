@@ -10,10 +10,15 @@
 
 #include "devices/Types.h"
 
+// The turns the picture takes, in degrees clockwise: upright, or for a
+// monitor on its side either way.
+constexpr bool IsRotation(int degrees) { return degrees == 0 || degrees == 90 || degrees == 270; }
+
 // How a window opens.
 struct TWindowOptions {
   int Scale = 1;
   bool Fullscreen = false;
+  int Rotation = 0;  // degrees clockwise: 0, 90 or 270
 };
 
 // The face, size and colours of an overlay's text.
@@ -55,6 +60,16 @@ class TWindow {
   // Shows the last picture again with the overlays as they are now: call
   // it when an overlay changes.
   virtual void Repaint() = 0;
+  // How far the picture is turned, clockwise (0, 90 or 270), for a monitor
+  // on its side; the overlays turn with it. A window that cannot turn stays
+  // upright.
+  virtual int Rotation() const { return 0; }
+  virtual void SetRotation(int) {}
+
+  // How often the screen shows a new picture, in Hz; 0 where it does not say.
+  virtual double RefreshRate() const { return 0; }
+  // Whether presenting a picture waits for the screen's next refresh (vsync).
+  virtual bool PresentWaitsForRefresh() const { return false; }
 
   // Overlays are drawn in the order they were added, each time the window
   // shows the picture; the caller keeps them alive until it takes them off.

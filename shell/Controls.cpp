@@ -25,12 +25,16 @@ void TControls::Pressed(TWindowKey key) {
   if (handler && handler->Take(key)) return;
   switch (key) {
     case TWindowKey::Escape: {
-      int k = 27;  // the form hears it as a key, as the design has it
+      int k = 27;  // the form hears it as a key, as it always has
       if (EscapeEnds) form->FormKeyDown(k);
       break;
     }
     case TWindowKey::Pause: SetPaused(!paused); break;
     case TWindowKey::Fullscreen: ToggleFullscreen(); break;
+    case TWindowKey::Rotate: Rotate(); break;
+    case TWindowKey::FocusLost:
+      if (FocusPause && GameState == gsPlay) SetPaused(true);
+      break;
     default: break;  // a key of a handler that has gone
   }
 }
@@ -53,6 +57,13 @@ void TControls::Finger(const TFingerEvent& finger) {
 void TControls::ToggleFullscreen() {
   clock->Hold();
   window.SetFullscreen(!window.Fullscreen());
+  clock->Release();
+}
+
+void TControls::Rotate() {
+  const int next = window.Rotation() == 0 ? 90 : window.Rotation() == 90 ? 270 : 0;
+  clock->Hold();
+  window.SetRotation(next);
   clock->Release();
 }
 

@@ -67,11 +67,18 @@ class TControls final : public TWindowKeys {
   // Fullscreen and back; the clock stands still while the window changes,
   // so that the game neither sees nor records that time.
   void ToggleFullscreen();
+  // The picture turned for a monitor on its side: upright, 90 degrees
+  // clockwise, 270, upright again; the clock stands still meanwhile.
+  void Rotate();
+  // Set for a game played live: it pauses when its window loses the focus
+  // while a game is under way (on the title nothing runs that needs a
+  // hand), and stays paused when the focus comes back, until the pause key.
+  bool FocusPause = false;
 
   // Where overlays go (a replay's line, a score table, ...).
   TWindow& Window() const { return window; }
 
-  // Escape ends the game, as the design has it; in a browser it belongs to
+  // Escape ends the game, as it always has; in a browser it belongs to
   // the page (it leaves full screen) and the game goes on.
   bool EscapeEnds = true;
   // Told of each pause and its end (a page shows its own button for it).

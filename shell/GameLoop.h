@@ -25,9 +25,13 @@ class TGameLoop {
   bool Pass() {
     if (stopped || form.Terminated) return false;
     if (Idle) Idle();
+    // The wait for the tick comes before the window's events, not after:
+    // a key that arrives while the clock waits still reaches the tick, and
+    // the frame it may run.
+    if (!Paused()) clock.WaitFor(form.DXTimer1.NextDue());
     if (events && !events->Pump(controls ? static_cast<TWindowKeys&>(*controls) : ignored)) return false;
     if (form.Terminated) return false;  // Escape, just pressed
-    if (controls && controls->Paused()) {
+    if (Paused()) {
       // Only the window's keys are waited for.
       if (events) events->Wait(10);
       return true;

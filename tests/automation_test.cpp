@@ -242,6 +242,10 @@ TEST(Options, BadCommandLines) {
       {{"--replay", ""}, "--replay needs a non-empty value"},
       {{"--trace-sprites"}, "--trace-sprites needs --trace"},
       {{"--replay", "a.replay", "--record", "a.replay"}, "--record must not overwrite the --replay file"},
+      {{"--rotate"}, "--rotate needs a value"},
+      {{"--rotate", "180"}, "--rotate: '180' is not 0, 90 or 270 (degrees, clockwise)"},
+      {{"--rotate", "-90"}, "--rotate: '-90' is not 0, 90 or 270 (degrees, clockwise)"},
+      {{"--rotate", "90deg"}, "--rotate: '90deg' is not 0, 90 or 270 (degrees, clockwise)"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -279,6 +283,11 @@ TEST(Options, GoodCommandLines) {
   EXPECT_EQ(o.Scale, 3);
   EXPECT_TRUE(o.Fullscreen);
   EXPECT_EQ(*o.Seed, 12345u);
+
+  EXPECT_FALSE(bare.Rotate.has_value());
+  EXPECT_EQ(ParseOptions({"--rotate", "90"}).Rotate, std::optional<int>(90));
+  EXPECT_EQ(ParseOptions({"--rotate", "270"}).Rotate, std::optional<int>(270));
+  EXPECT_EQ(ParseOptions({"--rotate", "0"}).Rotate, std::optional<int>(0));
 
   EXPECT_TRUE(ParseOptions({"--print-stage"}).PrintStage);
   EXPECT_EQ(ParseOptions({"--export-assets", "out"}).ExportAssets, "out");

@@ -37,6 +37,14 @@ class TNotingWindow final : public TDXDraw, public TWindow {
     fullscreen = on;
     heldWhileChanged = clock && clock->holds > 0;
   }
+  double RefreshRate() const override { return 0; }
+  bool PresentWaitsForRefresh() const override { return false; }
+  int Rotation() const override { return rotation; }
+  void SetRotation(int degrees) override {
+    rotation = degrees;
+    rotations.push_back(degrees);
+    heldWhileChanged = clock && clock->holds > 0;
+  }
   void Repaint() override {
     ++repaints;
     drawn.clear();
@@ -60,6 +68,8 @@ class TNotingWindow final : public TDXDraw, public TWindow {
 
   TCountingClock* clock = nullptr;
   bool fullscreen = false;
+  int rotation = 0;
+  std::vector<int> rotations;
   bool heldWhileChanged = false;
   int repaints = 0;
   std::vector<std::string> drawn;
@@ -248,6 +258,62 @@ TEST_F(ControlsTest, AReplayPausedAndFullscreenPlaysTheSameGame) {
   bare.Start(*replay.Seed);
   bare.Run();
   EXPECT_EQ(xs, played);
+}
+
+TEST_F(ControlsTest, TheRotateKeyTurnsThePictureAQuarterEachWayAndBackWithTheClockHeld) {
+  events.script = {{5, TWindowKey::Rotate}, {9, TWindowKey::Rotate}, {12, TWindowKey::Rotate},
+                   {20, TWindowKey::Rotate}};
+  RunOut();
+  EXPECT_EQ(window->rotations, (std::vector<int>{90, 270, 0, 90}));
+  EXPECT_TRUE(window->heldWhileChanged);
+  EXPECT_EQ(clock->holds, 0);
+  EXPECT_EQ(xs.size(), 202u);  // the game missed no tick
+}
+
+TEST_F(ControlsTest, LosingTheFocusPausesAGameUnderWayUntilThePauseKey) {
+  struct Case {
+    const char* what;
+    bool focusPause;
+    int lostAt;  // the pass the focus goes
+    bool pauses;
+  };
+  // The replay's title frame starts the game at its third tick.
+  const Case cases[] = {
+      {"a game under way pauses", true, 40, true},
+      {"the title does not", true, 1, false},
+      {"nor a game when the setting is off", false, 40, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    controls->SetPaused(false);
+    controls->FocusPause = c.focusPause;
+    events.pass = 0;
+    events.script = {{c.lostAt, TWindowKey::FocusLost}};
+    for (int n = 0; n <= c.lostAt; ++n) ASSERT_TRUE(loop->Pass());
+    EXPECT_EQ(controls->Paused(), c.pauses);
+    // The focus coming back is nothing to the controls: paused it stays,
+    // its clock held, until the pause key.
+    const std::size_t frames = xs.size();
+    for (int n = 0; n < 30; ++n) ASSERT_TRUE(loop->Pass());
+    if (c.pauses) {
+      EXPECT_EQ(xs.size(), frames);
+      EXPECT_EQ(clock->holds, 1);
+      EXPECT_TRUE(sound.paused);
+      controls->Pressed(TWindowKey::Pause);
+      EXPECT_FALSE(controls->Paused());
+      EXPECT_EQ(clock->holds, 0);
+    } else {
+      EXPECT_EQ(xs.size(), frames + 30);
+    }
+    // Every test of the table from a fresh form and clock.
+    scene.form->FormDestroy();
+    scene.form->DXTimer1.SetEnabled(false, 0);
+    clock = std::make_unique<TCountingClock>(replay, scene.input);
+    window->clock = clock.get();
+    controls = std::make_unique<TControls>(*scene.form, *clock, *window, sound, "face");
+    loop = std::make_unique<TGameLoop>(*scene.form, *clock, &events, controls.get());
+    loop->Start(*replay.Seed);
+  }
 }
 
 }  // namespace

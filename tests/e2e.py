@@ -295,7 +295,7 @@ class CommandLine(GameRun):
         usage = p.stdout.decode()
         for option in ("--seed", "--replay", "--record", "--headless", "--frames", "--trace",
                        "--trace-sprites", "--screenshot", "--print-stage", "--export-assets",
-                       "--mute", "--scale", "--fullscreen", "--help", "--version"):
+                       "--mute", "--scale", "--fullscreen", "--sync-refresh", "--help", "--version"):
             self.assertIn(option, usage)
         p = self.run_ok("--version")
         lines = p.stdout.decode().splitlines()
@@ -970,10 +970,21 @@ class FaultTest(GameRun):
                 if not heard:
                     self.assertEqual(sounds, set())
 
+    def settings_home(self, text):
+        """A configuration folder whose settings file holds text, outside
+        the test's folder (which open_game clears)."""
+        home = self.dir + "-config"
+        os.makedirs(os.path.join(home, "zephra"), exist_ok=True)
+        self.addCleanup(shutil.rmtree, home, True)
+        with open(os.path.join(home, "zephra", "settings.conf"), "w", encoding="utf-8") as f:
+            f.write(text)
+        return home
+
     def test_window_losing_the_focus_lets_go_of_the_keys_and_goes_on(self):
         import itertools
         self.need_x("xmessage")
-        env = self.start_x()
+        # The game would pause by itself: the player has said it should not.
+        env = dict(self.start_x(), XDG_CONFIG_HOME=self.settings_home("focuspause = off\n"))
         game, window = self.open_game(env, "--mute", "--record", "rec.replay")
         self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
         # Z stays held down from here to the end; only the focus moves.
@@ -1048,6 +1059,13 @@ class FaultTest(GameRun):
         away_ms = (time.monotonic() - minimised) * 1000
 
         self.x_tool(env, "xdotool", "windowmap", "--sync", window)
+        # An icon has no focus: the game paused as it went, and stays paused
+        # when it comes back, until the pause key.
+        self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
+        for _ in range(20):  # a second
+            time.sleep(0.05)
+            self.assertEqual(self.wait_for_frames(game, 0), hidden, "frames ran when the window came back")
+        self.x_tool(env, "xdotool", "key", "p")
         self.wait_for_frames(game, hidden + 30)
         self.quit_game(env, game, window)
 
@@ -1092,6 +1110,7 @@ class WindowKeys(GameRun):
     wait_for_frames = FaultTest.wait_for_frames
     wait_until_still = FaultTest.wait_until_still
     quit_game = FaultTest.quit_game
+    hold_z = FaultTest.hold_z
 
     def setUp(self):
         super().setUp()
@@ -1169,16 +1188,23 @@ class WindowKeys(GameRun):
                 self.quit_game(env, game, window)
                 self.assertEqual({t["state"] for t in read_trace(self.path("trace.jsonl"))[1:]}, {0})
 
+    # The rows of the title where the window lays its own words over the
+    # picture (the keys, the practice choice): left out of comparisons with
+    # the game's picture.
+    TITLE_OVERLAY_ROWS = set(range(318, 358)) | set(range(392, 430)) | set(range(440, 490))
+
     def assert_whole_title_at(self, env, title, x0, y0, scale, full):
         """The screen shows the title picture whole, its top-left corner at
-        (x0, y0), every pixel at the scale; when it fills the screen, black
-        all around it."""
+        (x0, y0), every pixel at the scale (the rows the window writes over
+        aside); when it fills the screen, black all around it."""
         screen = XScreen(env)
         w, h = title.width * scale, title.height * scale
         self.assertTrue(x0 >= 0 and y0 >= 0 and x0 + w <= screen.width and y0 + h <= screen.height)
         black = bytes(screen.width)
         for y in range(screen.height):
             got = screen.channels(y)
+            if y0 <= y < y0 + h and (y - y0) // scale in self.TITLE_OVERLAY_ROWS:
+                continue
             if y0 <= y < y0 + h:
                 row = title.rows[(y - y0) // scale]
                 for c in range(3):
@@ -1251,6 +1277,27 @@ class WindowKeys(GameRun):
         silent = lambda lines: [dict(t, sounds=[]) for t in lines]  # the window was muted
         self.assertEqual(silent(read_trace(self.path("again.jsonl"))), silent(shown))
 
+    def test_sync_to_refresh_takes_one_step_a_frame_and_records_it_exactly(self):
+        # Xvfb does not say how often it refreshes, and presents without
+        # waiting: the game paces itself at 60 Hz, a step a refresh.
+        env = self.start_x()
+        game, window = self.open_game(env, "--mute", "--sync-refresh", "--record", "rec.replay")
+        self.hold_z(env, game, window, 120)
+        self.x_tool(env, "xdotool", "key", "p")  # a pause costs no step either
+        held = self.wait_until_still(game, 0.3)
+        self.x_tool(env, "xdotool", "key", "p")
+        self.wait_for_frames(game, held + 60)
+        self.assertEqual(self.quit_game(env, game, window), "")
+        trace = read_trace(self.path("trace.jsonl"))
+        self.assertTrue(any(t["state"] == 1 for t in trace))
+        self.assertEqual({(t["move"], t["ftimer"]) for t in trace}, {(1, 0)})
+        with open(self.path("rec.replay"), encoding="utf-8") as f:
+            lags = {line.split()[0].split("*")[0] for line in replay_ticks(f.read())}
+        self.assertEqual(lags, {"16"})
+        self.run_ok("--headless", "--replay", "rec.replay", "--trace", "again.jsonl")
+        silent = lambda lines: [dict(t, sounds=[]) for t in lines]  # the window was muted
+        self.assertEqual(silent(read_trace(self.path("again.jsonl"))), silent(trace))
+
     def test_pause_stops_the_game_and_the_recording_leaves_it_out(self):
         env = self.start_x()
         game, window = self.open_game(env, "--mute", "--record", "rec.replay", "--screenshot", "last.png")
@@ -1276,6 +1323,10 @@ class WindowKeys(GameRun):
         last = Png(self.path("last.png"))
         changed = [(x, y) for y in range(490) for x in range(650)
                    if screen.pixel(x0 + x, y0 + y) != last.pixel(x, y)]
+        # Over the side panel, under the life gauge, the repair's sign.
+        sign = [(x, y) for x, y in changed if x >= 480]
+        self.assertTrue(sign and all(482 <= x < 631 and 256 <= y < 300 for x, y in sign), sign[:10])
+        changed = [(x, y) for x, y in changed if x < 480]
         self.assertTrue(changed)
         xs, ys = [x for x, _ in changed], [y for _, y in changed]
         self.assertTrue(170 < min(xs) and max(xs) < 310 and 215 < min(ys) and max(ys) < 265, (xs, ys))
@@ -1514,7 +1565,12 @@ if __name__ == "__main__":
     # tests keep theirs in one of their own, never in the user's.
     data_home = tempfile.mkdtemp(prefix="zephra-e2e-data-home-")
     os.environ["XDG_DATA_HOME"] = data_home
+    # Nor do they read the user's settings: the game's own keys, unless a
+    # test gives its own.
+    config_home = tempfile.mkdtemp(prefix="zephra-e2e-config-home-")
+    os.environ["XDG_CONFIG_HOME"] = config_home
     try:
         unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
     finally:
         shutil.rmtree(data_home, True)
+        shutil.rmtree(config_home, True)

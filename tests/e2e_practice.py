@@ -118,6 +118,88 @@ class PracticePoints(GameRun):
         self.assertEqual(trace[-1]["state"], 1)
 
 
+# The volley one level up from a volley of that many shots.
+NEXT_VOLLEY = {1: 2, 2: 3, 3: 4, 4: 6, 6: 8, 8: 10, 10: 12, 12: 12}
+
+
+class PracticeOnTheTitle(GameRun):
+    """The choice on the title comes from the directions the title frames
+    polled: a replay of a run whose title offered it ('menu practice')
+    makes the same choices, and a game so chosen is the practice game that
+    the command line would start."""
+
+    points = PracticePoints.points
+
+    @staticmethod
+    def presses(state, times):
+        # One title frame with the direction held, one with it let go.
+        return [f"16 {state}", "16"] * times
+
+    def test_a_choice_on_the_title_is_the_practice_the_command_line_starts(self):
+        number, name, line, shots = self.points()[3]
+        title = ["16*3"] + self.presses("down", 3) + self.presses("right", 1) + ["16*40"]
+        play = title + random_play(31, 600)[1:]
+        chosen = self.play(replay_text("menu practice", *play, seed=SEED, version=2), "--trace-sprites",
+                           "--record", "rec.replay")
+        wanted = self.play(replay_text(f"practice {name} {NEXT_VOLLEY[shots]}", *play, seed=SEED, version=2),
+                           "--trace-sprites")
+        self.assertEqual(chosen, wanted)
+        start = next(t for t in chosen if t["state"] == 1)
+        self.assertEqual(start["stage"]["counter"], line)
+        # A recording of it says the title offered the choice, and plays the
+        # same game again.
+        with open(self.path("rec.replay"), encoding="utf-8") as f:
+            recorded = f.read().splitlines()
+        self.assertIn("menu practice", recorded)
+        self.assertFalse([r for r in recorded if r.startswith("practice ")])
+        self.run_ok("--headless", "--replay", "rec.replay", "--trace", "again.jsonl", "--trace-sprites")
+        self.assertEqual(read_trace(self.path("again.jsonl")), chosen)
+
+    def test_without_a_choice_the_game_is_the_straight_one(self):
+        straight_play = random_play(77, 900)
+        straight = self.play(replay_text(*straight_play, seed=SEED), "--trace-sprites")
+        # The title offered the choice and nothing was chosen; or the choice
+        # went and came back to the start with one shot.
+        there_and_back = ["16*3"] + self.presses("down", 4) + self.presses("right", 2) + \
+            self.presses("up", 4) + self.presses("left", 2)
+        for what, play in (("untouched", straight_play), ("there and back", there_and_back + straight_play[1:])):
+            with self.subTest(what):
+                offered = self.play(replay_text("menu practice", *play, seed=SEED, version=2), "--trace-sprites")
+                # The same ticks without the menu: the design's title, which
+                # reads no direction.
+                plain = straight if play is straight_play else \
+                    self.play(replay_text(*play, seed=SEED, version=2), "--trace-sprites")
+                self.assertEqual(offered, plain)
+                start = next(t for t in offered if t["state"] == 1)
+                self.assertEqual((start["stage"]["counter"], start["player"]["shot"]), (0, 1))
+
+    def test_a_replay_without_the_menu_ignores_the_directions_on_the_title(self):
+        # The design's title reads button 1 alone: a plain file's directions
+        # there choose nothing.
+        play = ["16*3"] + self.presses("down", 5) + self.presses("right", 3) + random_play(5, 400)[1:]
+        plain = self.play(replay_text(*play, seed=SEED, version=2), "--trace-sprites")
+        start = next(t for t in plain if t["state"] == 1)
+        self.assertEqual(start["stage"]["counter"], 0)
+        self.assertEqual(start["player"]["shot"], 1)
+
+    def test_the_menu_begins_on_the_practice_the_command_line_or_the_file_gives(self):
+        points = self.points()
+        # Up from the second boss: the point before it, with its own volley.
+        _, before, line, shots = points[-2]
+        self.run_ok("--headless", "--seed", str(SEED), "--practice", "boss2", "--frames", "5", "--record", "r.replay")
+        with open(self.path("r.replay"), encoding="utf-8") as f:
+            head = f.read().splitlines()
+        # Headless, nobody is at the title: it offers nothing.
+        self.assertIn("practice boss2 " + str(points[-1][3]), head)
+        self.assertNotIn("menu practice", head)
+        text = replay_text("practice boss2 12", "menu practice", "16*3", *self.presses("up", 1), "16 button1", "16*30",
+                           seed=SEED, version=2)
+        trace = self.play(text)
+        start = next(t for t in trace if t["state"] == 1)
+        self.assertEqual(start["stage"]["counter"], line)
+        self.assertEqual(start["player"]["shot"], {1: 1, 2: 2, 3: 3, 4: 4, 6: 5, 8: 6, 10: 7, 12: 8}[shots])
+
+
 class PracticeRefused(GameRun):
 
     def refused(self, args, needle, keep=()):

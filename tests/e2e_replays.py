@@ -158,9 +158,10 @@ class Watching(GameRun):
         for t in shown:
             self.assertEqual(t, straight[t["frame"] - 1])
         png = Png(self.path("straight.png"))
-        over_the_window = lambda x, y: y >= 470 or (170 <= x < 310 and 220 <= y < 260)
+        # The line along the bottom, the pause word, the repair sign.
+        over_the_window = lambda x, y: y >= 470 or (170 <= x < 310 and 220 <= y < 260) or (480 <= x and 250 <= y < 305)
         differ = [(x, y) for y in range(0, 490, 2) for x in range(0, 650, 2) if pixel(x, y) != png.pixel(x, y)]
-        self.assertTrue(all(over_the_window(x, y) for x, y in differ), differ[:10])
+        self.assertEqual([d for d in differ if not over_the_window(*d)][:10], [])
         self.assertTrue(any(y >= 470 for _, y in differ), "no line over the window")
 
 
@@ -187,22 +188,22 @@ class BestGamesOnTheTitle(GameRun):
 
     def test_the_table_is_over_the_title_and_r_watches_the_chosen_game_then_a_fresh_game_comes(self):
         env = dict(self.start_x(), XDG_DATA_HOME=self.data)
-        # A game played and quit is kept, with its score among the best.
-        game, window = self.open_game(env, "--mute")
-        self.wait_for_frames(game, 30)
-        self.hold_z(env, game, window, 30 + 300)
+        # A game played and quit is kept, with its score among the best;
+        # before it, the title has no table.
+        game, window = self.open_game(env, "--mute", "--seed", "5")
+        self.wait_for_frames(game, 40)
+        before = self.screen_of(env, window)
+        self.hold_z(env, game, window, 40 + 300)
         self.quit_game(env, game, window)
         kept = os.listdir(os.path.join(self.data, "zephra", "replays"))
         self.assertEqual(len(kept), 1, kept)
 
-        # The next run's title: the table over the box's right part, the
-        # game's own picture everywhere else.
+        # The next run's title is the same but for the table over the box's
+        # right part.
         game, window = self.open_game(env, "--mute", "--seed", "5")
         self.wait_for_frames(game, 40)
         pixel = self.screen_of(env, window)
-        self.run_ok("--headless", "--seed", "5", "--frames", "40", "--screenshot", "title.png")
-        title = Png(self.path("title.png"))
-        differ = [(x, y) for y in range(490) for x in range(650) if pixel(x, y) != title.pixel(x, y)]
+        differ = [(x, y) for y in range(490) for x in range(650) if pixel(x, y) != before(x, y)]
         self.assertTrue(differ, "no table over the title")
         xs, ys = [x for x, _ in differ], [y for _, y in differ]
         self.assertTrue(424 <= min(xs) and max(xs) < 598 and 146 <= min(ys) and max(ys) < 354, (xs[:5], ys[:5]))

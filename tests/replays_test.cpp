@@ -165,6 +165,17 @@ TEST(ReplayFormat, Version2KeyedLinesReadInAnyOrderAndWriteBackInOne) {
   EXPECT_EQ(again.Runs, old.Runs);
 }
 
+// A run whose title offered the practice choice says so, with the choice
+// it began on, so that its replay makes the choices again.
+TEST(ReplayFormat, TheTitlesPracticeMenuReadsAndWritesBack) {
+  const TReplay r = ParseReplay("zephra-replay 2\nmenu practice\nseed 4\npractice boss1 6\n16\n", "run.replay");
+  EXPECT_TRUE(r.PracticeMenu);
+  EXPECT_EQ(r.Practice, (TReplayPractice{"boss1", 6}));
+  EXPECT_EQ(FormatReplay(r), "zephra-replay 2\nseed 4\npractice boss1 6\nmenu practice\n16\n");
+  EXPECT_FALSE(ParseReplay("zephra-replay 2\nseed 4\n16\n", "run.replay").PracticeMenu);
+  EXPECT_TRUE(ParseReplay(FormatReplay(r), "again.replay").PracticeMenu);
+}
+
 TEST(ReplayFormat, BadKeyedLinesNameTheFileAndLine) {
   const std::string usage = "'start' needs frames=N random=N ftimer=N rate-ms=N rate-ticks=N fps=N";
   auto badField = [&](const std::string& word) {
@@ -189,6 +200,11 @@ TEST(ReplayFormat, BadKeyedLinesNameTheFileAndLine) {
       {"zephra-replay 2\nstart fps=-1\n", badField("fps=-1")},
       // Version 1 knows no keyed line but the seed, as before.
       {"zephra-replay 1\nprogram x\n", "run.replay:2: 'program': the lag must be a whole number of 1 or more"},
+      {"zephra-replay 2\nmenu\n", "run.replay:2: 'menu' names what the title offered: 'menu practice'"},
+      {"zephra-replay 2\nmenu scores\n", "run.replay:2: 'menu' names what the title offered: 'menu practice'"},
+      {"zephra-replay 2\nmenu practice now\n", "run.replay:2: 'menu' names what the title offered: 'menu practice'"},
+      {"zephra-replay 2\nmenu practice\nmenu practice\n", "run.replay:3: 'menu' given twice"},
+      {"zephra-replay 2\n16\nmenu practice\n", "run.replay:3: 'menu' must come before the first tick"},
   };
   for (const auto& [text, error] : cases) EXPECT_EQ(ErrorOf(text), error) << text;
 }

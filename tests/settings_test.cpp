@@ -67,7 +67,10 @@ TEST(Settings, TheDefaultsAreTheGamesOwnKeys) {
   EXPECT_EQ(d[TAction::Repair].Buttons, std::vector<int>{2});
   EXPECT_EQ(KeysText(d[TAction::Pause]), "P, Pause");
   EXPECT_EQ(KeysText(d[TAction::Fullscreen]), "F11, Alt+Return, Alt+Keypad Enter");
+  EXPECT_EQ(KeysText(d[TAction::Rotate]), "F10");
   EXPECT_EQ(d.AutoFire, 0);
+  EXPECT_TRUE(d.FocusPause);
+  EXPECT_EQ(d.Rotation, 0);
 }
 
 TEST(Settings, KeysThatAskForPauseAndFullscreen) {
@@ -119,10 +122,18 @@ TEST(Settings, GoodAndBadLines) {
        }},
       {"auto-fire", "autofire = 12\n", {}, [](TSettings& s) { s.AutoFire = 12; }},
       {"auto-fire off", "AutoFire = OFF\n", {}, [](TSettings&) {}},
+      {"no pause on focus loss, the picture turned, its key with Alt",
+       "focuspause = off\nrotation = 270\nrotate = Alt+R, F9\n", {},
+       [](TSettings& s) {
+         s.FocusPause = false;
+         s.Rotation = 270;
+         s[TAction::Rotate] = {{{SDLK_r, true}, {SDLK_F9, false}}, {}};
+       }},
+      {"the pause on focus loss said again, upright", "FocusPause = On\nrotation = 0\n", {}, [](TSettings&) {}},
 
       {"unknown action", "fire = C\njump = Space\n",
        {"keys.conf:2: unknown action 'jump' (the actions are up, down, left, right, fire, repair, pause, "
-        "fullscreen, autofire); the line is left out"},
+        "fullscreen, rotate, autofire, focuspause, rotation); the line is left out"},
        [](TSettings& s) { s[TAction::Fire] = Keys({SDLK_c}); }},
       {"unknown key: the action keeps its keys", "fire = C, Fiire\n",
        {"keys.conf:1: unknown key 'Fiire'; keeping fire on Z, Space, Button1"}, [](TSettings&) {}},
@@ -146,7 +157,7 @@ TEST(Settings, GoodAndBadLines) {
       {"Escape is taken", "pause = Escape\n",
        {"keys.conf:1: Escape quits the game and does nothing else; keeping pause on P, Pause"}, [](TSettings&) {}},
       {"Alt+ on a key the game holds", "fire = Alt+Z\n",
-       {"keys.conf:1: 'Alt+Z': fire takes keys without Alt (Alt+ is for pause and fullscreen); keeping fire on "
+       {"keys.conf:1: 'Alt+Z': fire takes keys without Alt (Alt+ is for pause, fullscreen and rotate); keeping fire on "
         "Z, Space, Button1"},
        [](TSettings&) {}},
       {"a button no pad has", "fire = Button33\nrepair = Button0\n",
@@ -155,6 +166,18 @@ TEST(Settings, GoodAndBadLines) {
        [](TSettings&) {}},
       {"auto-fire out of range", "autofire = 31\n",
        {"keys.conf:1: autofire is off or a number of volleys a second from 1 to 30, not '31'; keeping off"},
+       [](TSettings&) {}},
+      {"focus pause neither on nor off", "focuspause = yes\n",
+       {"keys.conf:1: focuspause is on or off, not 'yes'; keeping on"}, [](TSettings&) {}},
+      {"a turn the picture does not take", "rotation = 180\nfocuspause = off\n",
+       {"keys.conf:1: rotation is 0, 90 or 270 (degrees clockwise), not '180'; keeping 0"},
+       [](TSettings& s) { s.FocusPause = false; }},
+      {"a turn given twice: the first line holds", "rotation = 90\nrotation = 45\n",
+       {"keys.conf:2: rotation was given on line 1 already; this line is left out"},
+       [](TSettings& s) { s.Rotation = 90; }},
+      {"a turn that is no number", "rotation = ninety\nrotation = -90\n",
+       {"keys.conf:1: rotation is 0, 90 or 270 (degrees clockwise), not 'ninety'; keeping 0",
+        "keys.conf:2: rotation was given on line 1 already; this line is left out"},
        [](TSettings&) {}},
       {"good lines around a bad one, line numbers count every line", "# keys\nfire = C\n\nrepair = Nope\nup = W\n",
        {"keys.conf:4: unknown key 'Nope'; keeping repair on X, Return, Keypad Enter, Button2"},
@@ -173,6 +196,8 @@ TEST(Settings, GoodAndBadLines) {
     for (int a = 0; a < ActionCount; ++a)
       EXPECT_EQ(KeysText(s.Actions[a]), KeysText(want.Actions[a])) << ActionName(static_cast<TAction>(a));
     EXPECT_EQ(s.AutoFire, want.AutoFire);
+    EXPECT_EQ(s.FocusPause, want.FocusPause);
+    EXPECT_EQ(s.Rotation, want.Rotation);
   }
 }
 

@@ -8,8 +8,10 @@ Under Node, the WebAssembly program plays long replays (deaths, restarts,
 uneven ticks and stalls) headless and must write the Linux program's traces,
 sprite trees included, byte for byte, and the same last picture (text edges
 may be shaded a level apart). In headless Chromium, served on 127.0.0.1 only,
-the page must show the title screen with the Linux program's pixels, sharp at
-a whole scale, and a key press must start a game whose frames go on; P pauses
+the page must show the title screen with the Linux program's pixels (what the
+window writes over the title aside), sharp at a whole scale; the settings kept
+in the page's local storage must be read, a bad line named on the console;
+and a key they give must start a game whose frames go on; P pauses
 without catching up after, Escape never ends the game, and a hidden page
 stops its frames. On phone-sized pages (touch emulated) nothing is off
 screen, the controls sit below the picture or beside it, and large windows
@@ -347,6 +349,11 @@ def browser_checks(args, work, fails, linux_title):
         browser.call('Runtime.enable')
         browser.call('Page.enable')
         browser.call('Emulation.setFocusEmulationEnabled', enabled=True)
+        # The player's settings, kept by the page: C fires too, and a line
+        # the game cannot take.
+        settings = 'fire = Z, C\\njump = Space\\n'
+        browser.call('Page.addScriptToEvaluateOnNewDocument',
+                     source=f"localStorage.setItem('zephra/settings.conf', '{settings}');")
         started = time.time() * 1000
         browser.call('Page.navigate', url=url)
         title = []
@@ -365,9 +372,20 @@ def browser_checks(args, work, fails, linux_title):
             f.write(base64.b64decode(browser.call('Page.captureScreenshot', format='png')['data']))
         canvas = canvas_pixels(browser)
         side_panel = lambda d: 480 <= d[0] < 640  # the frame rate shown there is the browser's own
+        # The window writes the keys and the practice choice over the title.
+        overlaid = lambda d: 318 <= d[1] < 358 or 392 <= d[1] < 430 or d[1] >= 440
         diffs = [d for d in pixel_differences(png_pixels(linux_title), canvas) if not side_panel(d)]
-        fails.check(canvas[2][50][320] == NAVY and text_shading_only(diffs),
-                    f'chromium: title pixels against Linux (frame rate panel aside): {describe(diffs)}')
+        game = [d for d in diffs if not overlaid(d)]
+        fails.check(canvas[2][50][320] == NAVY and text_shading_only(game),
+                    f'chromium: title pixels against Linux (frame rate panel and overlays aside): {describe(game)}')
+        band = {canvas[2][y][x] for y in range(440, 490) for x in range(650)}
+        fails.check(len(band) > 10 and len(diffs) > len(game),
+                    f'chromium: the keys and the practice choice over the title ({len(band)} colours in the band)')
+        told = [text for _, text in browser.console_lines() if 'settings.conf' in text]
+        fails.check(told == ["zephra: localStorage:zephra/settings.conf:2: unknown action 'jump' (the actions are "
+                             "up, down, left, right, fire, repair, pause, fullscreen, rotate, autofire, "
+                             "focuspause, rotation); the line is left out"],
+                    f'chromium: the settings in the page\'s storage are read, a bad line named: {told}')
         layout = browser.evaluate('''(() => { const r = document.getElementById('canvas').getBoundingClientRect();
             return [r.left, r.top, r.width, r.height, window.innerWidth, window.innerHeight,
                     getComputedStyle(document.getElementById('canvas')).imageRendering]; })()''')
@@ -390,9 +408,10 @@ def browser_checks(args, work, fails, linux_title):
             browser.pump(10)
             cpu = browser.cpu_seconds() - before
 
-        # Z held for a moment: the game starts and its frames go on.
+        # C, which the stored settings gave to fire, held for a moment: the
+        # game starts and its frames go on.
         count_before = len(trace_frames(browser.console_lines()))
-        key = dict(key='z', code='KeyZ', windowsVirtualKeyCode=90, nativeVirtualKeyCode=90, text='z')
+        key = dict(key='c', code='KeyC', windowsVirtualKeyCode=67, nativeVirtualKeyCode=67, text='c')
         browser.call('Input.dispatchKeyEvent', type='keyDown', **key)
         browser.pump(0.3)
         browser.call('Input.dispatchKeyEvent', type='keyUp', **{k: v for k, v in key.items() if k != 'text'})
@@ -401,7 +420,8 @@ def browser_checks(args, work, fails, linux_title):
         playing = [f for f in after if f['state'] == PLAY]
         moved = len({(f['stage']['counter'], f['stage']['time'], f['hai'], f['haicount']) for f in playing})
         fails.check(len(playing) >= 30 and moved >= 30,
-                    f'chromium: a key press starts a game: {len(playing)} frames of play, {moved} different')
+                    f'chromium: a key of the stored settings starts a game: {len(playing)} frames of play, '
+                    f'{moved} different')
         play_shot = os.path.join(work, 'chromium-play.png')
         with open(play_shot, 'wb') as f:
             f.write(base64.b64decode(browser.call('Page.captureScreenshot', format='png')['data']))

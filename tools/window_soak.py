@@ -10,9 +10,11 @@ driver writing to a temporary file, so that SDL_mixer mixes every voice. From
 a seed, the soak then:
 
   - presses and holds keys through xdotool (arrows, Z, X, Space, Enter), taps
-    P and Pause, F11 and Alt+Enter;
+    P and Pause, F11 and Alt+Enter, and F10 three times over (the picture
+    turned each way and back upright);
   - takes the focus away to another X client and gives it back, minimises the
-    window through the window manager and restores it;
+    window through the window manager and restores it: a game under way must
+    pause by itself, stay paused when the focus comes back, and go on with P;
   - plugs a virtual game controller in and pulls it out, presses and releases
     its buttons (through the program's test hook: SDL's virtual joystick lives
     inside the process);
@@ -96,7 +98,8 @@ class Stopped(Exception):
 class Tally:
     """What happened, over every run of the program."""
 
-    KEYS = ("runs", "key changes", "pauses", "toggles", "focus changes", "minimises", "plug events",
+    KEYS = ("runs", "key changes", "pauses", "toggles", "turns", "focus changes", "paused by losing the focus",
+            "minimises", "plug events",
             "button presses", "closed by the window manager while paused", "Escape while paused",
             "fullscreen toggled while minimised", "a toggle while minimised left the window as it was", "controller pulled out with its button held",
             "sound output made unwritable (game went silent)")
@@ -462,6 +465,32 @@ class Soak:
                                 "no toggles, and none while minimised")
         return False
 
+    def turn(self, game):
+        """F10 three times: the picture turned 90 degrees, 270, upright; a
+        window takes the turned shape and back, one that fills the screen
+        stays as it is. The game goes on throughout."""
+        if game.minimised:
+            return
+        game.focus()
+        before = game.size()
+        turned = before if game.fullscreen else (before[1], before[0])
+        for size in (turned, turned, before):
+            playing = game.state == 1
+            game.tap("F10")
+            for _ in range(40):
+                if game.size() == size:
+                    break
+                time.sleep(0.05)
+            else:
+                raise SoakFailure(f"run {game.run}: F10 left the window {game.size()}, not {size}")
+            self.tally.add("turns")
+            # The window moved to stay on the screen may have left the
+            # pointer, and twm's focus with it: a game under way paused.
+            game.focus()
+            if playing and game.state == 1 and game.frames_stopped():
+                self.go_on_after_focus_pause(game)
+            game.play_on(5)
+
     # ------------------------------------------------------------- actions
 
     def keys(self, game):
@@ -479,17 +508,36 @@ class Soak:
             self.resume(game)
 
     def focus_away(self, game):
+        playing = game.state == 1 and not game.paused
         self.session.tool("xdotool", "windowfocus", "--sync", self.session.other)
         self.tally.add("focus changes")
+        if playing and game.frames_stopped():
+            game.focus()
+            self.tally.add("focus changes")
+            self.go_on_after_focus_pause(game)
+            return
+        if playing and game.state == 1:
+            raise SoakFailure(f"run {game.run}: the game played on without the focus, at frame {game.frames}")
         game.play_on(20 + self.rng.below(100))
         game.focus()
         self.tally.add("focus changes")
+
+    def go_on_after_focus_pause(self, game):
+        """A game that paused as its window lost the focus stays paused once
+        it has the focus again, until the pause key."""
+        self.tally.add("paused by losing the focus")
+        if not game.frames_stopped():
+            raise SoakFailure(f"run {game.run}: a game paused by losing the focus went on by itself "
+                              f"when the focus came back, at frame {game.frames}")
+        game.tap(self.pause_keys[self.rng.below(2)])
+        game.play_on(5)
 
     def minimise(self, game, toggle_too=False):
         if game.fullscreen and not self.toggle(game):
             # Filling the screen without the manager's help, the window is
             # not the manager's to make an icon of.
             return
+        playing = game.state == 1 and not game.paused
         game.x("xdotool", "windowminimize", "--sync", game.window)
         game.minimised = True
         self.tally.add("minimises")
@@ -508,6 +556,13 @@ class Soak:
             game.wait_state("Normal")
         game.minimised = False
         game.focus()
+        # An icon has lost the focus: a game under way paused then (and
+        # played no frame since, drawing nothing while an icon).
+        if playing:
+            if game.state != 1 or not game.frames_stopped():
+                raise SoakFailure(f"run {game.run}: a game minimised while under way did not pause, "
+                                  f"at frame {game.frames}")
+            self.go_on_after_focus_pause(game)
         game.play_on(10)
         if toggled:
             full = game.size() == (1280, 1024)
@@ -632,6 +687,7 @@ class Soak:
             "sound unwritable": frames * 2 // 3 + self.rng.below(frames // 5),
         }
         actions = [(30, self.keys), (6, self.pause_a_while), (5, lambda g: self.toggle(g) if not g.minimised else 0),
+                   (3, self.turn),
                    (6, self.focus_away), (5, self.minimise), (8, self.pad)]
         total = sum(w for w, _ in actions)
         sound_on = True

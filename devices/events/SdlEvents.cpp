@@ -82,6 +82,9 @@ std::uint64_t SdlTicks() {
 #endif
 }
 
+TSdlEvents::TSdlEvents(TSdlWindow& window, TSdlInput* input)
+    : TSdlEvents(window, input, input ? input->Settings() : DefaultSettings()) {}
+
 bool TSdlEvents::EventsWaiting() const {
   return window.XServer().EventsWaiting() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
@@ -97,6 +100,13 @@ bool TSdlEvents::Pump(TWindowKeys& keys) {
 
 void TSdlEvents::Wait(int ms) {
 #ifndef __EMSCRIPTEN__
+  // On X, SDL's own wait is woken by an event it sends to the window over a
+  // second connection whenever an event comes in meanwhile; when the window
+  // is made anew right after (fullscreen and back while paused), that event
+  // can reach the server after the window has gone, and Xlib ends the
+  // program over the error. Waiting on the connection's socket tells the
+  // same without sending anything.
+  if (window.XServer().WaitForEvents(ms)) return;
   SDL_WaitEventTimeout(nullptr, ms);
 #else
   (void)ms;
@@ -107,8 +117,7 @@ bool TSdlEvents::HandlePending(TWindowKeys& keys) {
 #ifdef ZEPHRA_TEST_HOOKS
   TestHookPoll();
 #endif
-  static const TSettings defaults = DefaultSettings();
-  const TSettings& chosen = input ? input->Settings() : defaults;
+  const TSettings& chosen = settings;
   SDL_Event e;
   bool open = true;
   while (SDL_PollEvent(&e)) {
@@ -124,6 +133,8 @@ bool TSdlEvents::HandlePending(TWindowKeys& keys) {
           if (!e.key.repeat) keys.Pressed(TWindowKey::Pause);  // a held key toggles once
         } else if (Asks(chosen[TAction::Fullscreen], key, alt)) {
           if (!e.key.repeat) keys.Pressed(TWindowKey::Fullscreen);
+        } else if (Asks(chosen[TAction::Rotate], key, alt)) {
+          if (!e.key.repeat) keys.Pressed(TWindowKey::Rotate);
         } else if (const auto k = ProgramKey(keys.Keys(), e.key.keysym, e.key.repeat, chosen)) {
           keys.Pressed(*k);
         }
@@ -132,6 +143,10 @@ bool TSdlEvents::HandlePending(TWindowKeys& keys) {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           window.Repaint();
+        // A window made anew for fullscreen loses the focus as it goes: only
+        // the window of now counts.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && e.window.windowID == SDL_GetWindowID(window.Window()))
+          keys.Pressed(TWindowKey::FocusLost);
         break;
       case SDL_RENDER_DEVICE_RESET:
         window.RecreateTexture();

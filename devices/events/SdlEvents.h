@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "devices/Events.h"
+#include "devices/Settings.h"
 
 class TSdlWindow;
 class TSdlInput;
@@ -20,8 +21,12 @@ std::uint64_t SdlTicks();
 
 class TSdlEvents final : public TEventSource {
  public:
-  // input is nil when the live input is not read (a replay).
-  TSdlEvents(TSdlWindow& window, TSdlInput* input) : window(window), input(input) {}
+  // input is nil when the live input is not read (a replay); settings name
+  // the keys of pause, fullscreen and rotate.
+  TSdlEvents(TSdlWindow& window, TSdlInput* input, const TSettings& settings)
+      : window(window), input(input), settings(settings) {}
+  // The live input's keys, or the game's own without it.
+  TSdlEvents(TSdlWindow& window, TSdlInput* input);
 
   // Once a game frame (16 ms), or sooner when something has arrived.
   bool Pump(TWindowKeys& keys) override;
@@ -34,5 +39,6 @@ class TSdlEvents final : public TEventSource {
 
   TSdlWindow& window;
   TSdlInput* input;
+  TSettings settings;
   std::uint64_t lastPump = 0;
 };

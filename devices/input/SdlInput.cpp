@@ -25,7 +25,7 @@ TSdlInput::TSdlInput(const TSdlWindow& window, const TSettings& settings) : wind
       if (const int code = ScancodeOf(k.Code); code != SDL_SCANCODE_UNKNOWN) scancodes[st].push_back(code);
     buttons[st] = settings[actions[st]].Buttons;
   }
-  for (TAction a : {TAction::Pause, TAction::Fullscreen})
+  for (TAction a : {TAction::Pause, TAction::Fullscreen, TAction::Rotate})
     for (const TKeyChord& k : settings[a].Keys)
       if (k.Alt) altTaken.push_back(ScancodeOf(k.Code));
   OpenFirstDevice();

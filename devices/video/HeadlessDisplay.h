@@ -12,6 +12,8 @@ class THeadlessDisplay final : public TDXDraw, public TWindow {
   bool Fullscreen() const override { return false; }
   void SetFullscreen(bool) override {}
   void Repaint() override {}
+  double RefreshRate() const override { return 0; }
+  bool PresentWaitsForRefresh() const override { return false; }
 
  protected:
   void Present(const TDirectDrawSurface&) override {}

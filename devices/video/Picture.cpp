@@ -70,6 +70,12 @@ SDL_Surface* TPicture::PatternSurface(int k) const {
   return p;
 }
 
+void TPicture::Prepare() const {
+  Surface();
+  if (transparent)
+    for (int k = 0; k < PatternCount(); ++k) PatternSurface(k);
+}
+
 void TPicture::Draw(TDirectDrawSurface& dest, int x, int y, int k) const {
   if (dest.Quiet()) return;
   SDL_Rect dst{x, y, Width(), Height()};

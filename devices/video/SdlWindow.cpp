@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "devices/video/Rotation.h"
 #include "devices/xprobe/XServer.h"
 
 // The icon's PNG file, embedded at build time.
@@ -76,13 +77,13 @@ void SetGameIcon(SDL_Window* window) {
   }
 }
 
-// The largest whole scale up to wanted at which the picture fits the
+// The largest whole scale up to wanted at which a picture of w x h fits the
 // screen's usable area; at least 1.
-int FittingScale(int wanted) {
+int FittingScale(int wanted, int w, int h) {
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return wanted;
   int s = wanted;
-  while (s > 1 && (SurfaceWidth * s > usable.w || SurfaceHeight * s > usable.h)) --s;
+  while (s > 1 && (w * s > usable.w || h * s > usable.h)) --s;
   return s;
 }
 
@@ -157,7 +158,9 @@ TSdlWindow::TSdlWindow(TFontLibrary& fonts, const char* caption, const TWindowOp
     : TDXDraw(fonts), fonts(fonts), caption(caption) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
   const int wanted = options.Scale < 1 ? 1 : options.Scale;
-  scale = FittingScale(wanted);
+  wantedScale = wanted;
+  rotation = IsRotation(options.Rotation) ? options.Rotation : 0;
+  scale = FittingScale(wanted, TurnedWidth(rotation), TurnedHeight(rotation));
   if (scale < wanted)
     std::fprintf(stderr, "zephra: --scale %d does not fit the screen; showing the picture at scale %d\n", wanted,
                  scale);
@@ -165,7 +168,8 @@ TSdlWindow::TSdlWindow(TFontLibrary& fonts, const char* caption, const TWindowOp
   windowY = 481;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
-      (windowX + SurfaceWidth * scale > usable.x + usable.w || windowY + SurfaceHeight * scale > usable.y + usable.h)) {
+      (windowX + TurnedWidth(rotation) * scale > usable.x + usable.w ||
+       windowY + TurnedHeight(rotation) * scale > usable.y + usable.h)) {
     windowX = SDL_WINDOWPOS_CENTERED;
     windowY = SDL_WINDOWPOS_CENTERED;
   }
@@ -190,7 +194,7 @@ TSdlWindow::TSdlWindow(TFontLibrary& fonts, const char* caption, const TWindowOp
 
 void TSdlWindow::OpenWindow(bool fill) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
-  int x = windowX, y = windowY, w = SurfaceWidth * scale, h = SurfaceHeight * scale;
+  int x = windowX, y = windowY, w = TurnedWidth(rotation) * scale, h = TurnedHeight(rotation) * scale;
   if (fill) {
     // A window of the screen's size that no manager moves or decorates.
     SDL_Rect screen{0, 0, w, h};
@@ -219,7 +223,7 @@ void TSdlWindow::Show() {
     }
   }
   if (renderer) {
-    SDL_RenderSetLogicalSize(renderer, SurfaceWidth, SurfaceHeight);
+    SDL_RenderSetLogicalSize(renderer, TurnedWidth(rotation), TurnedHeight(rotation));
     SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     RecreateTexture();
@@ -240,9 +244,15 @@ void TSdlWindow::ForgetTexts() {
   textTextures.clear();
 }
 
+void TSdlWindow::ForgetTurned() {
+  if (turnedTarget) SDL_DestroyTexture(turnedTarget);
+  turnedTarget = nullptr;
+}
+
 void TSdlWindow::CloseWindow() {
   borderedW = borderedH = borderedScale = 0;
   ForgetTexts();
+  ForgetTurned();
   if (texture) SDL_DestroyTexture(texture);
   if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
@@ -269,6 +279,7 @@ void TSdlWindow::SetFullscreen(bool on) {
 void TSdlWindow::RecreateTexture() {
   if (texture) SDL_DestroyTexture(texture);
   ForgetTexts();
+  ForgetTurned();
   texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, SurfaceWidth,
                               SurfaceHeight);
   // Between two ticks the back surface holds the last picture flipped.
@@ -279,6 +290,36 @@ void TSdlWindow::RecreateTexture() {
 TSdlWindow::~TSdlWindow() {
   CloseWindow();
   for (auto& [key, s] : texts) SDL_FreeSurface(s);
+  SDL_FreeSurface(composed);
+  SDL_FreeSurface(turned);
+}
+
+void TSdlWindow::SetRotation(int degrees) {
+  if (!IsRotation(degrees) || degrees == rotation) return;
+  rotation = degrees;
+  if (!rotation) {
+    // Upright, what the turn took is given back.
+    ForgetTurned();
+    SDL_FreeSurface(composed);
+    SDL_FreeSurface(turned);
+    composed = turned = nullptr;
+  }
+  const int w = TurnedWidth(rotation), h = TurnedHeight(rotation);
+  scale = FittingScale(wantedScale, w, h);
+  if (renderer) SDL_RenderSetLogicalSize(renderer, w, h);
+  borderedW = borderedH = borderedScale = 0;
+  // A window that fills the screen stays as it is; the one it goes back to
+  // takes the new shape (the manager's fullscreen keeps that size for then).
+  if (!fullscreen || managerFullscreen) {
+    SDL_SetWindowSize(window, w * scale, h * scale);
+    SDL_Rect usable;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    if (!fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
+        (x + w * scale > usable.x + usable.w || y + h * scale > usable.y + usable.h))
+      SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+  Repaint();
 }
 
 bool TSdlWindow::CanDraw() const {
@@ -287,6 +328,16 @@ bool TSdlWindow::CanDraw() const {
 }
 
 void TSdlWindow::HideCursor() { SDL_ShowCursor(SDL_DISABLE); }
+
+double TSdlWindow::RefreshRate() const {
+  SDL_DisplayMode mode;
+  return SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0;
+}
+
+bool TSdlWindow::PresentWaitsForRefresh() const {
+  SDL_RendererInfo info;
+  return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+}
 
 void TSdlWindow::Present(const TDirectDrawSurface& back) {
   SDL_Surface* surface = back.Handle();
@@ -319,36 +370,59 @@ SDL_Texture* TSdlWindow::TextTexture(const std::string& text, const TOverlayFont
   return t;
 }
 
+SDL_Surface* TSdlWindow::TurnedPicture(SDL_Surface* back) {
+  if (!composed) composed = SDL_CreateRGBSurfaceWithFormat(0, SurfaceWidth, SurfaceHeight, 32, back->format->format);
+  const int w = TurnedWidth(rotation), h = TurnedHeight(rotation);
+  if (turned && (turned->w != w || turned->h != h)) {
+    SDL_FreeSurface(turned);
+    turned = nullptr;
+  }
+  if (!turned) turned = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, back->format->format);
+  if (!composed || !turned) return nullptr;
+  SDL_BlitSurface(back, nullptr, composed, nullptr);
+  TPixelsCanvas canvas(*this, composed, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, 1);
+  DrawOverlays(canvas);
+  CopyTurned(static_cast<const std::uint32_t*>(composed->pixels), composed->pitch / 4, SurfaceWidth, SurfaceHeight,
+             static_cast<std::uint32_t*>(turned->pixels), turned->pitch / 4, rotation, 1);
+  return turned;
+}
+
 void TSdlWindow::PaintWindowPixels() {
   SDL_Surface* out = SDL_GetWindowSurface(window);
   if (!out) return;
+  // Turned, the overlays are drawn into the picture before it turns.
+  SDL_Surface* picture = Surface().Handle();
+  if (rotation) picture = TurnedPicture(picture);
+  if (!picture) return;
+  const int pw = picture->w, ph = picture->h;
   // The largest whole scale that fits, centred; the black around it is
   // laid once for each size of the window.
-  const int s = std::max(1, std::min(out->w / SurfaceWidth, out->h / SurfaceHeight));
-  SDL_Rect dst{(out->w - SurfaceWidth * s) / 2, (out->h - SurfaceHeight * s) / 2, SurfaceWidth * s, SurfaceHeight * s};
+  const int s = std::max(1, std::min(out->w / pw, out->h / ph));
+  SDL_Rect dst{(out->w - pw * s) / 2, (out->h - ph * s) / 2, pw * s, ph * s};
   if (borderedW != out->w || borderedH != out->h || borderedScale != s) {
     SDL_FillRect(out, nullptr, 0);
     borderedW = out->w;
     borderedH = out->h;
     borderedScale = s;
   }
-  SDL_Surface* back = Surface().Handle();
-  if (s == 1 && back->format->format == out->format->format && out->w >= SurfaceWidth && out->h >= SurfaceHeight &&
+  if (s == 1 && picture->format->format == out->format->format && out->w >= pw && out->h >= ph &&
       !SDL_MUSTLOCK(out)) {
     // Row by row with the C library's copy: SDL's own copy of rows whose
     // length is not a multiple of 16 bytes moves 8 bytes at a time, and
     // took half of the whole program's time.
-    const std::size_t bytes = static_cast<std::size_t>(SurfaceWidth) * 4;
-    for (int y = 0; y < SurfaceHeight; ++y)
+    const std::size_t bytes = static_cast<std::size_t>(pw) * 4;
+    for (int y = 0; y < ph; ++y)
       std::memcpy(static_cast<Uint8*>(out->pixels) + (dst.y + y) * out->pitch + dst.x * 4,
-                  static_cast<const Uint8*>(back->pixels) + y * back->pitch, bytes);
+                  static_cast<const Uint8*>(picture->pixels) + y * picture->pitch, bytes);
   } else if (s == 1) {
-    SDL_BlitSurface(back, nullptr, out, &dst);
+    SDL_BlitSurface(picture, nullptr, out, &dst);
   } else {
-    SDL_BlitScaled(back, nullptr, out, &dst);
+    SDL_BlitScaled(picture, nullptr, out, &dst);
   }
-  TPixelsCanvas canvas(*this, out, dst, s);
-  DrawOverlays(canvas);
+  if (!rotation) {
+    TPixelsCanvas canvas(*this, out, dst, s);
+    DrawOverlays(canvas);
+  }
   SDL_UpdateWindowSurface(window);
 }
 
@@ -361,9 +435,16 @@ void TSdlWindow::Repaint() {
   // Only a picture that leaves a border needs the black around it.
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer, &w, &h);
-  if (w != SurfaceWidth * scale || h != SurfaceHeight * scale) SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-  TRendererCanvas canvas(*this, renderer);
-  DrawOverlays(canvas);
+  if (w != TurnedWidth(rotation) * scale || h != TurnedHeight(rotation) * scale) SDL_RenderClear(renderer);
+  const auto draw = [this] {
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    TRendererCanvas canvas(*this, renderer);
+    DrawOverlays(canvas);
+  };
+  if (rotation && !turnedTarget)
+    turnedTarget = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, SurfaceWidth,
+                                     SurfaceHeight);
+  // A renderer that cannot draw into a texture shows the picture upright.
+  if (!rotation || !RenderTurned(renderer, turnedTarget, rotation, draw)) draw();
   SDL_RenderPresent(renderer);  // waits for the vertical blank
 }

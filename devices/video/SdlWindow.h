@@ -42,6 +42,12 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   void SetFullscreen(bool on) override;
   // Also when the window was uncovered, resized or made anew.
   void Repaint() override;
+  double RefreshRate() const override;
+  bool PresentWaitsForRefresh() const override;
+  // Turned, a window takes the turned picture's shape at the largest whole
+  // scale up to the one asked for that fits the screen.
+  int Rotation() const override { return rotation; }
+  void SetRotation(int degrees) override;
 
  protected:
   void Present(const TDirectDrawSurface& back) override;
@@ -62,6 +68,9 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   void CloseWindow();
   void Show();
   void PaintWindowPixels();
+  // The picture with its overlays, turned, for the window's pixels.
+  SDL_Surface* TurnedPicture(SDL_Surface* back);
+  void ForgetTurned();
   // An overlay's text, rendered once in the picture's pixel format.
   SDL_Surface* Text(const std::string& text, const TOverlayFont& font);
   SDL_Texture* TextTexture(const std::string& text, const TOverlayFont& font);
@@ -69,7 +78,9 @@ class TSdlWindow final : public TDXDraw, public TWindow {
 
   TFontLibrary& fonts;
   std::string caption;
+  int wantedScale = 1;
   int scale = 1;
+  int rotation = 0;
   int windowX = 0, windowY = 0;
   bool fullscreen = false;
   // How fullscreen is reached: through the window manager where it keeps
@@ -83,6 +94,11 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   SDL_Texture* texture = nullptr;
   std::map<TTextKey, SDL_Surface*> texts;
   std::map<TTextKey, SDL_Texture*> textTextures;
+  // Turned: the picture and its overlays upright, before they turn (a
+  // render target, or the window pixels' composed picture and its turn).
+  SDL_Texture* turnedTarget = nullptr;
+  SDL_Surface* composed = nullptr;
+  SDL_Surface* turned = nullptr;
   // The window size and scale the black border was laid for.
   int borderedW = 0, borderedH = 0, borderedScale = 0;
 };

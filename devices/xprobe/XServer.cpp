@@ -16,8 +16,10 @@ TXServer::TXServer(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   connection = ConnectionNumber(info.info.x11.display);
-  void* lib = SDL_LoadObject("libX11.so.6");
+  void* lib = library = SDL_LoadObject("libX11.so.6");
   if (!lib) return;
+  display = info.info.x11.display;
+  eventsQueued = reinterpret_cast<int (*)(void*, int)>(SDL_LoadFunction(lib, "XEventsQueued"));
   using InternAtom = Atom (*)(Display*, const char*, Bool);
   using GetProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
                               unsigned long*, unsigned char**);
@@ -55,20 +57,39 @@ TXServer::TXServer(SDL_Window* window) {
     managerFullscreen = !check.empty() && again == check && fullscreen != None &&
                         std::find(supported.begin(), supported.end(), fullscreen) != supported.end();
   }
-  SDL_UnloadObject(lib);
 #else
   (void)window;
 #endif
 }
 
-TXServer::~TXServer() = default;
+TXServer::~TXServer() {
+  if (library) SDL_UnloadObject(library);
+}
 
 bool TXServer::EventsWaiting() const {
-#if defined(__linux__)
+#if defined(__linux__) && defined(SDL_VIDEO_DRIVER_X11)
   if (connection >= 0) {
+    // Xlib reads what has arrived whenever it waits for an answer (as the
+    // window's picture is handed over); that stays in its queue, unseen on
+    // the socket.
+    if (eventsQueued && eventsQueued(display, QueuedAlready) > 0) return true;
     pollfd p{connection, POLLIN, 0};
     return poll(&p, 1, 0) > 0;
   }
 #endif
   return true;
+}
+
+bool TXServer::WaitForEvents(int ms) const {
+#if defined(__linux__)
+  if (connection >= 0) {
+    // What Xlib has read already would never wake the socket.
+    if (eventsQueued && eventsQueued(display, QueuedAlready) > 0) return true;
+    pollfd p{connection, POLLIN, 0};
+    poll(&p, 1, ms);
+    return true;
+  }
+#endif
+  (void)ms;
+  return false;
 }

@@ -17,10 +17,18 @@ class TXServer {
   // A manager that follows the EWMH shows a window on the whole screen when
   // asked; without one, the program must make a window of the screen's size.
   bool ManagerFullscreen() const { return managerFullscreen; }
-  // Whether events wait on the connection; true where that cannot be told.
+  // Whether events wait, on the connection or read from it already (by
+  // any call that waited for the server's answer); true where that cannot
+  // be told.
   bool EventsWaiting() const;
+  // Waits until something arrives on the connection or ms pass; false, at
+  // once, where there is no connection to wait on.
+  bool WaitForEvents(int ms) const;
 
  private:
   bool managerFullscreen = true;
   int connection = -1;  // the socket the server's events come through
+  void* library = nullptr;
+  void* display = nullptr;
+  int (*eventsQueued)(void* display, int mode) = nullptr;
 };

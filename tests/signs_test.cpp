@@ -1,0 +1,151 @@
+// The signs over the window: the ship's repair, still there or used, under
+// the side panel's gauge while a ship lives; the player's keys over the
+// title, as the settings give them.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "automation/HeadlessGame.h"
+#include "player/U_Player.h"
+#include "shell/Signs.h"
+
+namespace {
+
+struct TText {
+  int X, Y;
+  std::string Text;
+  TColor Color, Back;
+};
+
+struct TNotingCanvas final : TOverlayCanvas {
+  std::vector<TText> texts;
+  std::vector<std::pair<TRect, TColor>> fills;
+  void FillRect(const TRect& r, TColor c) override { fills.push_back({r, c}); }
+  void TextSize(const std::string& text, const TOverlayFont&, int& w, int& h) override {
+    w = 8 * static_cast<int>(text.size());
+    h = 16;
+  }
+  void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) override {
+    texts.push_back({x, y, text, font.Color, font.Back});
+  }
+};
+
+struct TBareWindow final : TWindow {
+  bool Fullscreen() const override { return false; }
+  void SetFullscreen(bool) override {}
+  void Repaint() override {}
+  TNotingCanvas Drawn() {
+    TNotingCanvas c;
+    DrawOverlays(c);
+    return c;
+  }
+};
+
+TEST(RepairSign, SaysWhetherTheRepairIsStillThereWhileTheShipLives) {
+  THeadlessGame game;
+  game.form->FormCreate(3, 0);
+  game.now = 0;
+  TBareWindow window;
+  TRepairSign sign(*game.form, DefaultSettings(), window, "face");
+  // The title: no ship, no sign.
+  game.Tick({});
+  EXPECT_TRUE(window.Drawn().texts.empty());
+  game.Start();
+  ASSERT_NE(game.form->Player, nullptr);
+
+  struct Case {
+    const char* what;
+    int repair;
+    double life;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"a new ship has its repair", 1, 10.0, {"Repair", "ready: X"}},
+      {"hit, it still has it", 1, 3.0, {"Repair", "ready: X"}},
+      {"once used, it has none", 0, 10.0, {"Repair", "used"}},
+      {"a ship that is lost shows no sign, as it shows no gauge", 1, 0.0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    game.form->Player->FRepair = c.repair;
+    game.form->Player->FLife = c.life;
+    const TNotingCanvas drawn = window.Drawn();
+    std::vector<std::string> texts;
+    for (const auto& t : drawn.texts) texts.push_back(t.Text);
+    EXPECT_EQ(texts, c.texts);
+    if (texts.empty()) continue;
+    // Under the life gauge (482..631 x 200..240), in the panel's free space.
+    for (const auto& t : drawn.texts) {
+      EXPECT_GE(t.X, 482);
+      EXPECT_GE(t.Y, 250);
+      EXPECT_LE(t.Y + 16, 300);
+    }
+    ASSERT_EQ(drawn.fills.size(), 1u);
+    EXPECT_EQ(drawn.fills[0].first, (TRect{482, 276, 631, 300}));
+    // Green while it is there, grey once used.
+    const TColor box = drawn.fills[0].second;
+    EXPECT_EQ(box == RGBColor(0, 160, 0), c.repair == 1);
+    EXPECT_EQ(drawn.texts[1].Back, box);
+  }
+
+  // The player's own repair key is the one named.
+  std::vector<std::string> told;
+  const TSettings mine = ParseSettings("repair = C, Button4\n", "s", told);
+  TRepairSign own(*game.form, mine, window, "face");
+  game.form->Player->FRepair = 1;
+  game.form->Player->FLife = 10.0;
+  const TNotingCanvas both = window.Drawn();
+  ASSERT_EQ(both.texts.size(), 4u);
+  EXPECT_EQ(both.texts[3].Text, "ready: C");
+}
+
+TEST(KeyHints, TheTitleNamesThePlayersKeys) {
+  SDL_Init(0);  // for the keys' names
+  struct Case {
+    const char* what;
+    std::string settings;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"the game's own keys",
+       "",
+       {"move: K J H L, Up Down Left Right, stick, d-pad", "pause: P   full screen: F11   turn: F10   quit: Escape",
+        "Button1: Z, Space, pad button 1 (fire, start)", "Button2: X, Return, pad button 2 (repair, once a game)"}},
+      {"the player's",
+       "fire = C, Button3\nrepair = V\nup = W, Up\ndown = S, Down\nleft = A\nright = D, Right\npause = Alt+P, F5\n"
+       "rotate = F9\n",
+       {"move: W S A D, stick, d-pad", "pause: Alt+P   full screen: F11   turn: F9   quit: Escape",
+        "Button1: C, pad button 3 (fire, start)", "Button2: V (repair, once a game)"}},
+      {"pad buttons alone", "fire = Button1\nrepair = Button2, Button6\n",
+       {"move: K J H L, Up Down Left Right, stick, d-pad", "pause: P   full screen: F11   turn: F10   quit: Escape",
+        "Button1: pad button 1 (fire, start)", "Button2: pad button 2, pad button 6 (repair, once a game)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> told;
+    const TSettings s = ParseSettings(c.settings, "s", told);
+    ASSERT_TRUE(told.empty());
+    TBareWindow window;
+    TKeyHints hints(s, window, "face");
+    for (int n = 0; n < TKeyHints::LineCount; ++n) EXPECT_EQ(hints.Line(n), c.lines[static_cast<std::size_t>(n)]);
+    GameState = gsTitle;
+    const TNotingCanvas title = window.Drawn();
+    ASSERT_EQ(title.texts.size(), 4u);
+    // In the title's box, left of its middle, clear of its own words: the
+    // build line ends at y 316, the start line takes y 360 to 390.
+    for (const auto& t : title.texts) {
+      EXPECT_GE(t.X, 40);
+      EXPECT_TRUE((t.Y >= 318 && t.Y + 16 <= 358) || (t.Y >= 392 && t.Y + 16 <= 440)) << t.Text;
+      EXPECT_EQ(t.Back, clNavy);
+    }
+    GameState = gsPlay;
+    EXPECT_TRUE(window.Drawn().texts.empty());
+  }
+  GameState = gsTitle;
+  SDL_Quit();
+}
+
+}  // namespace
