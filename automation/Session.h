@@ -1,0 +1,129 @@
+// One session of the program: the devices, the input, trace and record
+// around the game, the controls around it, and what runs on them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "automation/Options.h"
+#include "automation/Replay.h"
+#include "automation/ReplayPace.h"
+#include "automation/ReplayViewer.h"
+#include "automation/ReplayWriter.h"
+#include "automation/ScoreBoard.h"
+#include "automation/Trace.h"
+#include "devices/Backend.h"
+#include "devices/Settings.h"
+#include "devices/input/AutoFire.h"
+#include "devices/input/TouchSteer.h"
+#include "shell/Controls.h"
+#include "shell/Practice.h"
+
+// A seed for a game nobody asked a seed of.
+std::uint32_t ClockSeed();
+
+// Where each game of a practice run starts, and with what volley.
+struct TPractice {
+  TPracticePoint Point;
+  int Level = 1;
+};
+
+// The practice named (a point, the shots of the volley), checked against
+// the stage that the seed builds; none for a straight game. Throws
+// TUsageError, naming it as what, for a point the stage does not have.
+std::optional<TPractice> PracticeOf(std::string name, int shots, const std::string& what, std::uint32_t seed);
+
+// The practice the options or the replay ask for.
+std::optional<TPractice> PracticeOf(const TOptions& o, const TReplay& replay, std::uint32_t seed);
+
+struct TRun;
+
+// What runs on a session's devices: a game played live, or a replay
+// watched (in a window or a browser: at its pace, with the viewer's keys)
+// or run straight (headless). A session of live games goes from its title
+// to a replay chosen there and back to a fresh game. It keeps its own
+// copies of the options and the replay, so that a browser can drive it
+// after main has returned.
+class TSession {
+ public:
+  TSession(const TOptions& options, const TReplay* replayed, std::uint32_t seed,
+           const std::optional<TPractice>& practiced, const TSettings& settings);
+  ~TSession();
+
+  // Runs until the session is over.
+  void Run();
+
+  // What one animation frame of a browser runs: the wall clock's one
+  // reading, or for a replay watched the ticks due by now, so that it is
+  // seen at its pace. False once the session is over.
+  bool BrowserFrame();
+
+  // The screenshot and the record, once the loop has ended.
+  int Finish();
+
+  // Watches replay (its text; name for what is said of it) from the next
+  // pass on, in place of whatever runs. False, with one line on standard
+  // error, when it is no replay this program reads.
+  bool Watch(const std::string& text, const std::string& name);
+
+  // Whether a replay is watched, and back from it to a fresh game (where
+  // Escape is not the game's: the page's).
+  bool Watching() const { return viewer != nullptr || next.has_value(); }
+  void StopWatching();
+
+  // The replay of the game under way as far as it has gone, else of the
+  // last game that ended; its file name in name. Empty when there is none.
+  std::string LastReplay(std::string& name) const;
+
+#ifdef __EMSCRIPTEN__
+  // The page's own pause (its button, the tab hidden or left), beside P.
+  void SetPaused(bool on) { controls.SetPaused(on); }
+  // A button of the page held or let go: 1 fire, 2 repair.
+  void Press(int button, bool down);
+#endif
+
+ private:
+  static const TOptions& Checked(const TOptions& options);
+  TReplay RecordHead(std::uint32_t seed) const;
+  bool MenuOffered() const;
+  bool Pass();
+  void StartRun(std::uint32_t seed);
+  void StartChosen(TRun& r);
+  void WatchFile(const std::string& path);
+  void StartWatching(TReplay watched, const std::string& name);
+  void StartViewer(TReplay watched, std::uint32_t seed, const std::optional<TPractice>& practiced);
+  void EndViewer();
+  void Idle();
+  TInputSource* LiveSource();
+  std::optional<TShipPlace> ShipPlace() const;
+#ifdef __EMSCRIPTEN__
+  void SetUpBrowser();
+#endif
+
+  TOptions o;
+  std::optional<TPractice> practice;
+  std::optional<TReplay> replay;
+  TSettings settings;
+  TDevices devices;
+  TTouchSteer steer;
+  TTouchInput touchInput;
+  TAutoFireInput autoFire;  // before the recorder: a replay keeps what the game was given
+  TReplayInput replayInput;
+  TRecordedInput input;
+  TTraceFile traceFile;
+  TTraceWriter trace;
+  std::unique_ptr<TReplayWriter> recorder;
+  TControls controls;
+  // On the title of a session of live games: the best scores.
+  std::unique_ptr<TScoreBoard> board;
+  std::unique_ptr<TRun> run;
+  std::unique_ptr<TReplayViewer> viewer;
+  struct TNext {
+    TReplay Replay;
+    std::string Name;
+  };
+  std::optional<TNext> next;  // a replay to watch from the next pass
+  std::optional<std::string> lastKept;
+};
