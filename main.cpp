@@ -3,10 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -301,10 +299,9 @@ class TSession {
     if (run && run->keeper) text = run->keeper->GameUnderWay(path);
     if (!text && lastKept) {
       path = *lastKept;
-      std::ifstream f(PathOf(path), std::ios::binary);
-      std::ostringstream read;
-      read << f.rdbuf();
-      text = read.str();
+      std::string read, error;
+      ReadWholeFile(path, read, error);  // a replay gone since reads as none
+      text = std::move(read);
     }
     if (!text) return {};
     name = Utf8Of(PathOf(path).filename());
