@@ -776,10 +776,10 @@ def figures_only(args, work):
 
 
 def bundle_figures(dist):
-    """What the page downloads, in bytes and gzipped."""
+    """What the page loads to play, in bytes and gzipped."""
     total = zipped = 0
     parts = []
-    for name in ('index.html', 'index.js', 'index.wasm', 'index.data'):
+    for name in ('index.html', 'index.js', 'index.wasm', 'index.data', 'manifest.webmanifest', 'sw.js', 'replays.js'):
         data = open(os.path.join(dist, name), 'rb').read()
         z = len(gzip.compress(data, 9))
         total += len(data)
