@@ -2,22 +2,21 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 #include "assets/Assets.h"
 #include "assets/Embedded.h"
 #include "automation/Json.h"
+#include "devices/Platform.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 void WriteFile(const fs::path& path, const void* data, std::size_t size) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  f.close();
-  if (!f) throw std::runtime_error(path.string() + ": cannot be written");
+  std::string error;
+  if (!WriteWholeFile(Utf8Of(path), std::string_view(static_cast<const char*>(data), size), error))
+    throw std::runtime_error(path.string() + ": cannot be written");
 }
 
 std::string FileName(int index, const char* ext) {

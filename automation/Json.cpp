@@ -1,15 +1,24 @@
 #include "automation/Json.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include <fmt/format.h>
 
-// fmt finds the shortest digits that read back to the same double; they are
-// laid out here the way the traces have always shown them: plain decimal
-// unless the exponent form is shorter (a tie goes to plain decimal), an
-// exponent with its sign and at least two digits, and whole numbers with
-// every digit of their exact value.
+// Dragonbox (as fmt carries it) finds the shortest digits that read back to
+// the same double; they are laid out here the way the traces have always
+// shown them: plain decimal unless the exponent form is shorter (a tie goes
+// to plain decimal), an exponent with its sign and at least two digits, and
+// whole numbers with every digit of their exact value.
+//
+// The digits are asked of fmt's Dragonbox itself, an inner part of fmt,
+// because neither public way to them fits the browser build: its C++
+// library (Emscripten's libc++) has no std::to_chars for doubles, and fmt's
+// formatting functions bring their format-string parser and writers for
+// every other type along, some 55 KB of what the page downloads. They are
+// the digits fmt's "{}" always gave these traces.
 void AppendJsonNumber(std::string& out, double v) {
   // JSON has no infinity and no NaN; null is what JavaScript writes for them.
   if (!std::isfinite(v)) {
@@ -18,30 +27,22 @@ void AppendJsonNumber(std::string& out, double v) {
   }
   if (std::signbit(v)) out += '-';
   const double a = std::fabs(v);
-  char text[64];
-  const char* const end = fmt::format_to_n(text, sizeof text, "{}", a).out;
-
-  // fmt writes either d.ddd or d.ddde±x; gather the digits and where the
-  // point falls, so that the value is 0.DIGITS * 10^point.
-  char digits[32];
-  int n = 0, point = -1;
-  const char* p = text;
-  for (; p != end && *p != 'e'; ++p) {
-    if (*p == '.') point = n;
-    else digits[n++] = *p;
-  }
-  if (point < 0) point = n;
-  if (p != end) point += std::atoi(std::string(p + 1, end).c_str());
-  int first = 0;
-  while (first < n && digits[first] == '0') ++first, --point;
-  while (n > first && digits[n - 1] == '0') --n;
-  if (first == n) {  // zero
+  // The value is DIGITS * 10^exponent; zero comes back as 0 * 10^0.
+  const auto shortest = fmt::detail::dragonbox::to_decimal(a);
+  if (shortest.significand == 0) {
     out += '0';
     return;
   }
-  const char* d = digits + first;
-  n -= first;
-  const int exp10 = point - 1;  // the value is d[0].d[1..] * 10^exp10
+  std::uint64_t significand = shortest.significand;
+  int exponent = shortest.exponent;
+  while (significand % 10 == 0) {
+    significand /= 10;
+    ++exponent;
+  }
+  const std::string digits = std::to_string(significand);
+  const char* d = digits.data();
+  const int n = static_cast<int>(digits.size());
+  const int exp10 = exponent + n - 1;  // the value is d[0].d[1..] * 10^exp10
 
   const int exponentDigits = std::abs(exp10) >= 100 ? 3 : 2;
   const int scientific = n + (n > 1 ? 1 : 0) + 2 + exponentDigits;
@@ -49,8 +50,10 @@ void AppendJsonNumber(std::string& out, double v) {
   if (plain <= scientific) {
     if (exp10 >= n - 1) {
       // A whole number: its exact digits, which for the largest ones go on
-      // past the shortest digits.
-      fmt::format_to(std::back_inserter(out), "{:.0f}", a);
+      // past the shortest digits. The C library prints them exactly.
+      char whole[32];
+      const int length = std::snprintf(whole, sizeof whole, "%.0f", a);
+      out.append(whole, static_cast<std::size_t>(length));
     } else if (exp10 >= 0) {
       out.append(d, exp10 + 1);
       out += '.';
@@ -67,5 +70,7 @@ void AppendJsonNumber(std::string& out, double v) {
     out += '.';
     out.append(d + 1, n - 1);
   }
-  fmt::format_to(std::back_inserter(out), "e{}{:02}", exp10 < 0 ? '-' : '+', std::abs(exp10));
+  out += exp10 < 0 ? "e-" : "e+";
+  if (std::abs(exp10) < 10) out += '0';
+  out += std::to_string(std::abs(exp10));
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "devices/Platform.h"
@@ -171,8 +169,7 @@ void TGameKeeper::EndGame() {
 std::optional<std::string> TGameKeeper::GameUnderWay(std::string& path) const {
   if (!game) return std::nullopt;
   path = game->Writer->Path();
-  std::ifstream f(PathOf(path), std::ios::binary);
-  std::ostringstream text;
-  text << f.rdbuf();
-  return text.str() + game->Writer->Unwritten();
+  std::string text, error;
+  ReadWholeFile(path, text, error);  // what could not be read is not there to give
+  return text + game->Writer->Unwritten();
 }

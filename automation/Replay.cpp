@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "devices/Platform.h"
 #include "shell/Practice.h"
@@ -175,12 +173,9 @@ TReplay ParseReplay(const std::string& text, const std::string& name) {
 }
 
 TReplay ReadReplay(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw TReplayError(path + ": cannot be read");
-  std::ostringstream text;
-  text << f.rdbuf();
-  if (f.bad()) throw TReplayError(path + ": cannot be read");
-  return ParseReplay(text.str(), path);
+  std::string text, error;
+  if (!ReadWholeFile(path, text, error)) throw TReplayError(path + ": cannot be read");
+  return ParseReplay(text, path);
 }
 
 std::string FormatReplayHead(const TReplay& replay) {
@@ -241,14 +236,10 @@ void TReplayRecorder::Add(int lag, TDXInputStates states) {
 
 void TReplayRecorder::Save(const std::string& path) const {
   const std::string tmp = path + ".part";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f << FormatReplay(replay);
-    f.close();
-    if (!f) {
-      std::remove(tmp.c_str());
-      throw std::runtime_error(path + ": cannot be written");
-    }
+  std::string error;
+  if (!WriteWholeFile(tmp, FormatReplay(replay), error)) {
+    std::remove(tmp.c_str());
+    throw std::runtime_error(path + ": cannot be written");
   }
   if (!ReplaceFileWith(tmp, path)) {
     std::remove(tmp.c_str());

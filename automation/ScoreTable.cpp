@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "devices/Platform.h"
 
@@ -29,11 +28,24 @@ bool Shaped(const std::string& text, const char* shape) {
   return i == text.size();
 }
 
+// Blanks are what C's isspace takes in the "C" locale.
+constexpr const char* Blanks = " \t\n\v\f\r";
+
+// The next word of rest, taken off its front; empty when there is none.
+std::string TakeWord(std::string_view& rest) {
+  const std::size_t start = std::min(rest.find_first_not_of(Blanks), rest.size());
+  const std::size_t end = std::min(rest.find_first_of(Blanks, start), rest.size());
+  const std::string word(rest.substr(start, end - start));
+  rest.remove_prefix(end);
+  return word;
+}
+
 bool ParseEntry(const std::string& line, TScoreEntry& e, std::string& what) {
-  std::istringstream in(line);
-  std::string score, frames, date, time;
-  in >> score >> frames >> date >> time;
-  std::getline(in >> std::ws, e.Replay);
+  std::string_view rest = line;
+  const std::string score = TakeWord(rest), frames = TakeWord(rest), date = TakeWord(rest), time = TakeWord(rest);
+  // The file name is the rest of the line, which may hold blanks.
+  rest.remove_prefix(std::min(rest.find_first_not_of(Blanks), rest.size()));
+  e.Replay = rest;
   while (!e.Replay.empty() && (e.Replay.back() == ' ' || e.Replay.back() == '\t')) e.Replay.pop_back();
   if (!ParseWhole<std::int32_t>(score, INT32_MAX, e.Score)) what = "the score is not a whole number";
   else if (!ParseWhole<std::uint64_t>(frames, UINT64_MAX, e.Frames)) what = "the length is not a whole number";
@@ -51,12 +63,9 @@ std::string ReadWhole(const std::string& path, bool& found) {
   std::error_code ec;
   found = false;
   if (!std::filesystem::is_regular_file(PathOf(path), ec)) return {};
-  std::ifstream f(PathOf(path), std::ios::binary);
-  found = static_cast<bool>(f);
-  if (!found) return {};
-  std::ostringstream text;
-  text << f.rdbuf();
-  return text.str();
+  std::string text, error;
+  found = ReadWholeFile(path, text, error);
+  return text;
 }
 
 }  // namespace
@@ -85,14 +94,16 @@ int TScoreTable::Enter(const TScoreEntry& entry) {
 
 TScoreText ParseScoreTable(const std::string& text) {
   TScoreText out;
-  std::istringstream in(text);
-  std::string line;
   int lineNo = 0;
   bool headerSeen = false;
   std::vector<TScoreEntry> read;
-  while (std::getline(in, line)) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    const bool cut = end == std::string::npos;
+    std::string line = text.substr(at, cut ? std::string::npos : end - at);
+    at = cut ? text.size() : end + 1;
     ++lineNo;
-    if (in.eof() && line.find_first_not_of(" \t\r") != std::string::npos) {
+    if (cut && line.find_first_not_of(" \t\r") != std::string::npos) {
       // Every line is written with its break: one without is what a cut
       // write left, and may read as another (a name or a number cut short).
       if (!out.BadLine) {

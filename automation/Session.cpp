@@ -1,10 +1,8 @@
 #include "automation/Session.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <chrono>
-#include <fstream>
-#include <sstream>
 
 #include "automation/KeptGames.h"
 #include "automation/ReplaySeek.h"
@@ -241,10 +239,9 @@ std::string TSession::LastReplay(std::string& name) const {
   if (run && run->keeper) text = run->keeper->GameUnderWay(path);
   if (!text && lastKept) {
     path = *lastKept;
-    std::ifstream f(PathOf(path), std::ios::binary);
-    std::ostringstream read;
-    read << f.rdbuf();
-    text = read.str();
+    std::string read, error;
+    ReadWholeFile(path, read, error);  // a replay gone since reads as none
+    text = std::move(read);
   }
   if (!text) return {};
   name = Utf8Of(PathOf(path).filename());

@@ -131,6 +131,49 @@ int CloseFile(int fd) { return ::close(fd); }
 
 #endif
 
+namespace {
+
+std::FILE* OpenFile(const std::string& path, bool write) {
+#ifdef _WIN32
+  return _wfopen(Wide(path).c_str(), write ? L"wb" : L"rb");
+#else
+  return std::fopen(path.c_str(), write ? "wb" : "rb");
+#endif
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
+  text.clear();
+  std::FILE* f = OpenFile(path, false);
+  if (!f) {
+    error = std::strerror(errno);
+    return false;
+  }
+  char buffer[16384];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  const bool ok = !std::ferror(f);
+  if (!ok) error = std::strerror(errno);
+  std::fclose(f);
+  return ok;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
+  std::FILE* f = OpenFile(path, true);
+  if (!f) {
+    error = std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (!ok) error = std::strerror(errno);
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    error = std::strerror(errno);
+  }
+  return ok;
+}
+
 std::filesystem::path PathOf(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }

@@ -26,6 +26,15 @@ bool DisplayExpected();
 // Moves FROM over TO in one step, replacing TO if it exists. False on failure.
 bool ReplaceFileWith(const std::string& from, const std::string& to);
 
+// The whole of the file at PATH, through the C library (the standard
+// library's streams would bring their locales into the browser's download
+// for nothing). False with the system's reason when it cannot be opened or
+// read; a folder cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& error);
+// BYTES as the file at PATH, made anew or emptied. False with the system's
+// reason; what was written of it stays.
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
+
 // A UTF-8 path as the standard library's, and back.
 std::filesystem::path PathOf(const std::string& utf8);
 std::string Utf8Of(const std::filesystem::path& path);

@@ -139,13 +139,20 @@ TEST(Replay, AnEmptyFileLacksItsHeader) {
 }
 
 TEST(Replay, AFileThatCannotBeReadIsNamed) {
-  const std::string path = (std::filesystem::temp_directory_path() / "zephra-no-such-dir" / "x.replay").string();
-  try {
-    ReadReplay(path);
-    ADD_FAILURE() << "no error";
-  } catch (const TReplayError& e) {
-    EXPECT_EQ(std::string(e.what()), path + ": cannot be read");
+  // A folder opens as a file on some systems and reads as nothing: it is
+  // named as unreadable all the same, not as a file without a replay.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zephra-replay-folder.replay";
+  std::filesystem::create_directories(folder);
+  for (const std::string& path :
+       {(std::filesystem::temp_directory_path() / "zephra-no-such-dir" / "x.replay").string(), folder.string()}) {
+    try {
+      ReadReplay(path);
+      ADD_FAILURE() << path << ": no error";
+    } catch (const TReplayError& e) {
+      EXPECT_EQ(std::string(e.what()), path + ": cannot be read");
+    }
   }
+  std::filesystem::remove(folder);
 }
 
 // ---------------------------------------------------------------------------

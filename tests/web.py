@@ -619,7 +619,13 @@ def touch_checks(args, browser, site, work, fails):
     held = new_frames(browser, since)
     want = ((end[0] - start[0]) / s, (end[1] - start[1]) / s)
     got = (held[-1]['px'] - last['px'], held[-1]['py'] - last['py'])
-    fails.check(all(abs(g - w) <= 1.01 for g, w in zip(got, want)),
+    # The ship moves a whole step a frame (two pixels, more in a frame that
+    # makes up for dropped ones) and stops within half its last step of the
+    # finger's mark, one pixel at the least.
+    def slack(axis):
+        steps = [abs(b[axis] - a[axis]) for a, b in zip(held, held[1:]) if b[axis] != a[axis]]
+        return max(1.0, steps[-1] / 2 if steps else 0) + 0.01
+    fails.check(all(abs(g - w) <= slack(a) for g, w, a in zip(got, want, ('px', 'py'))),
                 f'chromium: a drag of {end[0] - start[0]}, {end[1] - start[1]} CSS pixels at x{s:.3f} moves the ship '
                 f'{got[0]:g}, {got[1]:g} game pixels (the finger: {want[0]:.2f}, {want[1]:.2f})')
     volleys = [i for i, f in enumerate(held) if '弾' in f['sounds']]
@@ -776,10 +782,10 @@ def figures_only(args, work):
 
 
 def bundle_figures(dist):
-    """What the page downloads, in bytes and gzipped."""
+    """What the page loads to play, in bytes and gzipped."""
     total = zipped = 0
     parts = []
-    for name in ('index.html', 'index.js', 'index.wasm', 'index.data'):
+    for name in ('index.html', 'index.js', 'index.wasm', 'index.data', 'manifest.webmanifest', 'sw.js', 'replays.js'):
         data = open(os.path.join(dist, name), 'rb').read()
         z = len(gzip.compress(data, 9))
         total += len(data)

@@ -165,7 +165,9 @@ def main():
         # to the Linux trace.
         given = os.path.join(work, 'given.replay')
         with open(given, 'w', encoding='utf-8') as f:
-            f.write('zephra-replay 2\nseed 77\n' + '\n'.join(even_play(5, 2500)) + '\n')
+            # Long enough (over two minutes) that even at 8x on a busy machine
+            # the steps below never reach its end.
+            f.write('zephra-replay 2\nseed 77\n' + '\n'.join(even_play(5, 8000)) + '\n')
         straight = run_native([native], given, os.path.join(work, 'given.linux.trace'))
         since = len(browser.console_lines())
         document = browser.call('DOM.getDocument', depth=-1, pierce=True)['root']['nodeId']
@@ -194,13 +196,19 @@ def main():
         # At 8x past frame 625, P holds it; Left lands 10 s back, on the
         # Linux frame.
         press(browser, 'ArrowUp')
-        for _ in range(50):
+        # Only the lines since the last look are read: the whole console's
+        # traces, sprites and all, take long to read on a busy machine.
+        seen, held = len(browser.console_lines()), 0
+        for _ in range(100):
             browser.pump(0.1)
-            if page_trace(browser)[-1][1]['frame'] > 700:
+            lines = len(browser.console_lines())
+            held = ([f['frame'] for _, f in page_trace(browser, seen)] or [held])[-1]
+            seen = lines
+            if held > 700:
                 break
         press(browser, 'p')
         browser.pump(0.3)
-        held = page_trace(browser)[-1][1]['frame']
+        held = ([f['frame'] for _, f in page_trace(browser, seen)] or [held])[-1]
         since = len(browser.console_lines())
         browser.pump(1.0)
         fails.check(not page_trace(browser, since), f'chromium: P holds the replay at frame {held}')

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "devices/Platform.h"
 
 #ifdef _WIN32
 #include <stdlib.h>
@@ -160,10 +160,11 @@ std::string FirstKeyName(const TActionKeys& keys) {
 TSettings ParseSettings(const std::string& text, const std::string& name, std::vector<std::string>& problems) {
   TSettings s = DefaultSettings();
   int givenOn[ActionCount + OtherCount] = {};  // the line each action or other setting was set on
-  std::istringstream in(text);
-  std::string raw;
   int lineNo = 0;
-  while (std::getline(in, raw)) {
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    std::string raw = text.substr(from, end - from);
+    from = end + 1;
     ++lineNo;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     if (lineNo == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);  // a byte-order mark from Notepad
@@ -204,10 +205,11 @@ TSettings ParseSettings(const std::string& text, const std::string& name, std::v
     const bool gameAction = !IsWindowAction(a);
     TActionKeys keys;
     std::string fault;
-    std::stringstream items(value);
-    std::string item;
-    while (fault.empty() && std::getline(items, item, ',')) {
-      const std::string word = Trim(item);
+    // The keys between commas; a comma at the end closes the last.
+    for (std::size_t from = 0; fault.empty() && from < value.size();) {
+      const std::size_t comma = std::min(value.find(',', from), value.size());
+      const std::string word = Trim(value.substr(from, comma - from));
+      from = comma + 1;
       if (word.empty()) {
         fault = "an empty key between commas";
       } else if (StartsWith(word, "button") && Number(word.substr(6), 99)) {
@@ -245,9 +247,11 @@ TSettings ParseSettings(const std::string& text, const std::string& name, std::v
   return s;
 }
 
+#ifdef __EMSCRIPTEN__
 namespace {
 const char StoragePrefix[] = "localStorage:";
 }
+#endif
 
 std::string SettingsPath() {
 #if defined(__EMSCRIPTEN__)
@@ -290,18 +294,14 @@ TSettings LoadSettings(const std::string& path, std::FILE* err) {
   std::error_code ec;
   const auto status = std::filesystem::status(file, ec);
   if (status.type() == std::filesystem::file_type::not_found) return DefaultSettings();
-  std::ifstream f;
-  if (!ec && !std::filesystem::is_directory(status)) f.open(file, std::ios::binary);
-  std::ostringstream text;
-  if (f) text << f.rdbuf();
-  if (ec || !f.is_open() || f.bad()) {
-    const int e = errno;
+  std::string text, error;
+  if (ec || std::filesystem::is_directory(status) || !ReadWholeFile(path, text, error)) {
     std::fprintf(err, "zephra: %s: cannot be read (%s); playing with the default keys\n", path.c_str(),
-                 std::filesystem::is_directory(status) ? "a folder" : ec ? ec.message().c_str() : std::strerror(e));
+                 std::filesystem::is_directory(status) ? "a folder" : ec ? ec.message().c_str() : error.c_str());
     return DefaultSettings();
   }
   std::vector<std::string> problems;
-  TSettings s = ParseSettings(text.str(), path, problems);
+  TSettings s = ParseSettings(text, path, problems);
   for (const auto& p : problems) std::fprintf(err, "zephra: %s\n", p.c_str());
   return s;
 }
