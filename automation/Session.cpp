@@ -328,7 +328,8 @@ void TSession::StartRun(std::uint32_t seed) {
     // the player at the window, which keys are which.
     r.repairSign = std::make_unique<TRepairSign>(r.form, replay ? TSettings{} : settings, devices.Window(),
                                                  TForm1::FontName);
-    if (!replay) r.keyHints = std::make_unique<TKeyHints>(settings, devices.Window(), TForm1::FontName);
+    if (!replay)
+      r.keyHints = std::make_unique<TKeyHints>(settings, controls.EscapeEnds, devices.Window(), TForm1::FontName);
   }
   if (board) {
     r.keeper = std::make_unique<TGameKeeper>(r.form, PlayerDataFolder(), seed, VersionText);

@@ -56,7 +56,7 @@ void TRepairSign::Draw(TOverlayCanvas& canvas) {
   canvas.TextOut((RepairBox.Left + RepairBox.Right - w) / 2, (RepairBox.Top + RepairBox.Bottom - h) / 2, text, font);
 }
 
-TKeyHints::TKeyHints(const TSettings& keys, TWindow& window, std::string face) : window(window), face(std::move(face)) {
+TKeyHints::TKeyHints(const TSettings& keys, bool escapeQuits, TWindow& window, std::string face) : window(window), face(std::move(face)) {
   // The moves by the first and the second key of each direction: "K J H L,
   // Up Down Left Right" for the game's own keys.
   const TAction moves[] = {TAction::Up, TAction::Down, TAction::Left, TAction::Right};
@@ -76,7 +76,7 @@ TKeyHints::TKeyHints(const TSettings& keys, TWindow& window, std::string face) :
   lines[0] = "move: " + move + "stick, d-pad";
   lines[1] = "pause: " + FirstKeyName(keys[TAction::Pause]) + "   full screen: " +
              FirstKeyName(keys[TAction::Fullscreen]) + "   turn: " + FirstKeyName(keys[TAction::Rotate]) +
-             "   quit: Escape";
+             (escapeQuits ? "   quit: Escape" : "");
   lines[2] = "Button1: " + KeyList(keys[TAction::Fire], 2) + " (fire, start)";
   lines[3] = "Button2: " + KeyList(keys[TAction::Repair], 2) + " (repair, once a game)";
   window.AddOverlay(*this);

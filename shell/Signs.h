@@ -30,9 +30,10 @@ class TRepairSign final : public TOverlay {
 };
 
 // In the title's box, left of its middle, around "Push Button1 to Start".
+// Escape is named only where it quits: in a browser it is the page's.
 class TKeyHints final : public TOverlay {
  public:
-  TKeyHints(const TSettings& keys, TWindow& window, std::string face);
+  TKeyHints(const TSettings& keys, bool escapeQuits, TWindow& window, std::string face);
   ~TKeyHints() override;
   TKeyHints(const TKeyHints&) = delete;
   TKeyHints& operator=(const TKeyHints&) = delete;

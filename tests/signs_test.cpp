@@ -108,6 +108,7 @@ TEST(KeyHints, TheTitleNamesThePlayersKeys) {
     const char* what;
     std::string settings;
     std::vector<std::string> lines;
+    bool escapeQuits = true;
   };
   const Case cases[] = {
       {"the game's own keys",
@@ -122,6 +123,11 @@ TEST(KeyHints, TheTitleNamesThePlayersKeys) {
       {"pad buttons alone", "fire = Button1\nrepair = Button2, Button6\n",
        {"move: K J H L, Up Down Left Right, stick, d-pad", "pause: P   full screen: F11   turn: F10   quit: Escape",
         "Button1: pad button 1 (fire, start)", "Button2: pad button 2, pad button 6 (repair, once a game)"}},
+      {"in a browser, where Escape is the page's",
+       "",
+       {"move: K J H L, Up Down Left Right, stick, d-pad", "pause: P   full screen: F11   turn: F10",
+        "Button1: Z, Space, pad button 1 (fire, start)", "Button2: X, Return, pad button 2 (repair, once a game)"},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -129,7 +135,7 @@ TEST(KeyHints, TheTitleNamesThePlayersKeys) {
     const TSettings s = ParseSettings(c.settings, "s", told);
     ASSERT_TRUE(told.empty());
     TBareWindow window;
-    TKeyHints hints(s, window, "face");
+    TKeyHints hints(s, c.escapeQuits, window, "face");
     for (int n = 0; n < TKeyHints::LineCount; ++n) EXPECT_EQ(hints.Line(n), c.lines[static_cast<std::size_t>(n)]);
     GameState = gsTitle;
     const TNotingCanvas title = window.Drawn();

@@ -786,6 +786,8 @@ def bundle_figures(dist):
     total = zipped = 0
     parts = []
     for name in ('index.html', 'index.js', 'index.wasm', 'index.data', 'manifest.webmanifest', 'sw.js', 'replays.js'):
+        if not os.path.exists(os.path.join(dist, name)):
+            continue  # an older page, without it
         data = open(os.path.join(dist, name), 'rb').read()
         z = len(gzip.compress(data, 9))
         total += len(data)
