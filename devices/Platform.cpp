@@ -98,7 +98,7 @@ bool ReplaceFileWith(const std::string& from, const std::string& to) {
 }
 
 std::string PlayerDataFolder() {
-  // The base directory specification: a relative XDG_DATA_HOME is ignored.
+  // XDG's rule for base directories: a relative XDG_DATA_HOME is ignored.
   const char* data = std::getenv("XDG_DATA_HOME");
   if (data && data[0] == '/') return std::string(data) + "/zephra";
   const char* home = std::getenv("HOME");

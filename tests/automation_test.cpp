@@ -22,14 +22,9 @@
 #include "automation/Json.h"
 #include "automation/Options.h"
 #include "automation/Replay.h"
+#include "tests/Play.h"
 
 namespace {
-
-TDXInputStates States(std::initializer_list<TDXInputState> list) {
-  TDXInputStates s;
-  for (auto st : list) s.Include(st);
-  return s;
-}
 
 TReplayRun Tick(int lag, std::uint64_t count, std::initializer_list<TDXInputState> states = {}) {
   return TReplayRun{lag, count, States(states)};

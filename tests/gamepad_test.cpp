@@ -14,6 +14,7 @@
 #include "devices/events/SdlEvents.h"
 #include "devices/input/SdlInput.h"
 #include "devices/video/SdlWindow.h"
+#include "tests/Play.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ namespace {
 Sint16 AxisAt(double share) {
   const double v = -0.5 + share * 32767.5;
   return static_cast<Sint16>(v < 0 ? v - 0.5 : v + 0.5);
-}
-
-TDXInputStates States(std::initializer_list<TDXInputState> list) {
-  TDXInputStates s;
-  for (TDXInputState st : list) s.Include(st);
-  return s;
 }
 
 class GamepadTest : public ::testing::Test {

@@ -10,14 +10,9 @@
 #include "automation/HeadlessGame.h"
 #include "devices/input/TouchSteer.h"
 #include "player/U_Player.h"
+#include "tests/Play.h"
 
 namespace {
-
-TDXInputStates States(std::initializer_list<TDXInputState> list) {
-  TDXInputStates s;
-  for (TDXInputState st : list) s.Include(st);
-  return s;
-}
 
 // The whole game from its title, its input the touch steering over the
 // replayed (here: empty) keyboard, one 16 ms tick a frame.
