@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "automation/ExportAssets.h"
 #include "automation/KeptGames.h"
-#include "automation/Options.h"
-#include "automation/Replay.h"
 #include "automation/ScoreTable.h"
-#include "automation/Session.h"
 #include "devices/Platform.h"
 #include "devices/Random.h"
 #include "devices/Settings.h"
 #include "devices/events/ProgramEntry.h"
+#include "replays/Replay.h"
+#include "session/Options.h"
+#include "session/Session.h"
 #include "shell/Practice.h"
 #include "shell/UnitForm.h"
+#include "traces/ExportAssets.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>

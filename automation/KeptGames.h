@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "automation/Replay.h"
-#include "automation/ReplayWriter.h"
+#include "replays/Replay.h"
+#include "replays/ReplayWriter.h"
 #include "automation/ScoreTable.h"
 
 class TForm1;

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "automation/HeadlessGame.h"
 #include "enemies/U_Ene.h"
 #include "player/U_Player.h"
 #include "shell/UnitForm.h"
+#include "testkit/HeadlessGame.h"
 
 // The headless game started with a seed, on the title's way in.
 struct HeadlessGame : THeadlessGame {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/HeadlessGame.h"
+#include "testkit/HeadlessGame.h"
 
 // Prints what broke with the input's detail, and stops the run there.
 [[noreturn]] inline void Fail(const char* what, const std::string& detail) {

@@ -18,7 +18,7 @@
 #include "fuzz/FuzzTarget.h"
 #include "player/U_Player.h"
 #include "sprites/U_Sub.h"
-#include "automation/HeadlessGame.h"
+#include "testkit/HeadlessGame.h"
 
 namespace {
 

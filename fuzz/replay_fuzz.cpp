@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "automation/HeadlessGame.h"
-#include "automation/Replay.h"
+#include "replays/Replay.h"
 #include "shell/GameLoop.h"
+#include "testkit/HeadlessGame.h"
 
 namespace {
 

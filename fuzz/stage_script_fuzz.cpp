@@ -12,7 +12,7 @@
 #include "background/U_Back.h"
 #include "fuzz/FuzzTarget.h"
 #include "player/U_Player.h"
-#include "automation/HeadlessGame.h"
+#include "testkit/HeadlessGame.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <random>
 
-#include "automation/Replay.h"
 #include "devices/Input.h"
+#include "replays/Replay.h"
 
 inline TDXInputStates States(std::initializer_list<TDXInputState> list) {
   TDXInputStates s;

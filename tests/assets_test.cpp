@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "automation/HeadlessGame.h"
 #include "assets/Assets.h"
+#include "testkit/HeadlessGame.h"
 
 namespace {
 

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "automation/HeadlessGame.h"
-#include "automation/Replay.h"
-#include "devices/input/AutoFire.h"
 #include "devices/Random.h"
+#include "devices/input/AutoFire.h"
+#include "replays/Replay.h"
+#include "testkit/HeadlessGame.h"
+#include "testkit/ReplayRecorder.h"
 
 namespace {
 

@@ -19,10 +19,11 @@
 
 #include <unistd.h>
 
-#include "automation/Json.h"
-#include "automation/Options.h"
-#include "automation/Replay.h"
+#include "replays/Replay.h"
+#include "session/Options.h"
+#include "testkit/ReplayRecorder.h"
 #include "tests/Play.h"
+#include "traces/Json.h"
 
 namespace {
 

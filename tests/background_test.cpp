@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "automation/HeadlessGame.h"
 #include "background/U_Back.h"
 #include "devices/Random.h"
 #include "shell/UnitForm.h"
+#include "testkit/HeadlessGame.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "automation/HeadlessGame.h"
-#include "automation/Replay.h"
 #include "devices/Window.h"
 #include "player/U_Player.h"
+#include "replays/Replay.h"
 #include "shell/Controls.h"
 #include "shell/GameLoop.h"
+#include "testkit/HeadlessGame.h"
 
 namespace {
 

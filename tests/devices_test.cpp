@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "automation/HeadlessGame.h"
 #include "devices/Clock.h"
 #include "devices/Display.h"
 #include "devices/Input.h"
@@ -17,6 +16,7 @@
 #include "devices/Sound.h"
 #include "devices/Timer.h"
 #include "devices/video/HeadlessDisplay.h"
+#include "testkit/HeadlessGame.h"
 
 namespace {
 

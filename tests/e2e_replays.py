@@ -23,7 +23,7 @@ from e2e import GameRun, Png, XScreen, need_tools, read_trace, replay_text
 FRAME = 0.016  # a game frame at the recorded pace, in seconds
 # A watched replay that has fallen behind (a busy machine) catches up to
 # its pace when it is no more than this behind, and starts afresh from
-# where it stands when it is more (automation/ReplayPace.h, MaxLate).
+# where it stands when it is more (replays/ReplayPace.h, MaxLate).
 MAX_LATE = 0.1
 
 

@@ -9,13 +9,13 @@
 #include <memory>
 
 #include "assets/Assets.h"
-#include "automation/HeadlessGame.h"
 #include "devices/Display.h"
 #include "devices/Sound.h"
 #include "devices/events/SdlEvents.h"
 #include "devices/sound/SdlSound.h"
 #include "devices/video/SdlWindow.h"
 #include "shell/UnitForm.h"
+#include "testkit/HeadlessGame.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "automation/HeadlessGame.h"
 #include "background/U_Back.h"
 #include "devices/Display.h"
 #include "devices/Sound.h"
 #include "player/U_Player.h"
 #include "shell/UnitForm.h"
+#include "testkit/HeadlessGame.h"
 
 namespace {
 

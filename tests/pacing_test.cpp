@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "automation/HeadlessGame.h"
-#include "automation/Replay.h"
-#include "automation/Trace.h"
 #include "devices/Clock.h"
+#include "replays/Replay.h"
 #include "shell/GameLoop.h"
+#include "testkit/HeadlessGame.h"
+#include "testkit/ReplayRecorder.h"
+#include "traces/Trace.h"
 
 namespace {
 

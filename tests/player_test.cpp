@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "automation/HeadlessGame.h"
+#include "SceneLookups.h"
 #include "enemies/U_Ene.h"
 #include "player/U_Player.h"
-#include "SceneLookups.h"
+#include "testkit/HeadlessGame.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <tuple>
 #include <vector>
 
-#include "automation/HeadlessGame.h"
 #include "background/U_Back.h"
 #include "devices/Random.h"
 #include "player/U_Player.h"
 #include "shell/Practice.h"
 #include "shell/UnitForm.h"
+#include "testkit/HeadlessGame.h"
 
 namespace {
 

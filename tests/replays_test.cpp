@@ -18,17 +18,17 @@
 #include <unistd.h>
 
 #include "automation/KeptGames.h"
-#include "automation/Replay.h"
-#include "automation/ReplayPace.h"
-#include "automation/ReplaySeek.h"
-#include "automation/ReplayWriter.h"
 #include "automation/ScoreTable.h"
-#include "automation/Trace.h"
-#include "devices/sound/HeadlessSound.h"
-#include "devices/video/HeadlessDisplay.h"
 #include "devices/Display.h"
 #include "devices/Sound.h"
+#include "devices/sound/HeadlessSound.h"
+#include "devices/video/HeadlessDisplay.h"
+#include "replays/Replay.h"
+#include "replays/ReplayPace.h"
+#include "replays/ReplaySeek.h"
+#include "replays/ReplayWriter.h"
 #include "tests/Play.h"
+#include "traces/Trace.h"
 
 namespace fs = std::filesystem;
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "automation/HeadlessGame.h"
 #include "player/U_Player.h"
 #include "shell/Signs.h"
+#include "testkit/HeadlessGame.h"
 
 namespace {
 

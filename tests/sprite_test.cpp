@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "automation/HeadlessGame.h"
 #include "sprites/U_Sprite.h"
+#include "testkit/HeadlessGame.h"
 
 namespace {
 

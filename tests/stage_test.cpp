@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "automation/HeadlessGame.h"
 #include "devices/Random.h"
 #include "enemies/U_Ene.h"
 #include "shell/UnitForm.h"
 #include "sprites/U_Sub.h"
+#include "testkit/HeadlessGame.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "automation/HeadlessGame.h"
 #include "devices/input/TouchSteer.h"
 #include "player/U_Player.h"
+#include "testkit/HeadlessGame.h"
 #include "tests/Play.h"
 
 namespace {

@@ -17,13 +17,13 @@
 
 #include <unistd.h>
 
-#include "automation/ReplayViewer.h"
-#include "automation/ScoreBoard.h"
-#include "automation/Trace.h"
 #include "devices/sound/HeadlessSound.h"
 #include "devices/video/HeadlessDisplay.h"
+#include "overlays/ScoreBoard.h"
+#include "replays/ReplayViewer.h"
 #include "shell/UnitForm.h"
 #include "tests/Play.h"
+#include "traces/Trace.h"
 
 namespace fs = std::filesystem;
 

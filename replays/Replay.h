@@ -93,20 +93,6 @@ std::string FormatReplayRun(const TReplayRun& run);
 // Only the six states the game reads.
 TDXInputStates ReplayStates(TDXInputStates states);
 
-// Collects ticks as they run, merging equal neighbours.
-class TReplayRecorder {
- public:
-  explicit TReplayRecorder(std::uint32_t seed) { replay.Seed = seed; }
-  void Add(int lag, TDXInputStates states);
-  const TReplay& Replay() const { return replay; }
-  // Writes the file whole (through a temporary beside it); throws
-  // std::runtime_error when it cannot.
-  void Save(const std::string& path) const;
-
- private:
-  TReplay replay;
-};
-
 // Input taken from the replay's current tick.
 class TReplayInput : public TInputSource {
  public:

@@ -1,4 +1,4 @@
-#include "automation/ScoreBoard.h"
+#include "overlays/ScoreBoard.h"
 
 #include <algorithm>
 #include <cstdio>

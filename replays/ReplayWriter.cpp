@@ -1,4 +1,4 @@
-#include "automation/ReplayWriter.h"
+#include "replays/ReplayWriter.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "automation/Options.h"
+#include "session/Options.h"
 
 #include <cerrno>
 #include <charconv>

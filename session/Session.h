@@ -7,19 +7,19 @@
 #include <optional>
 #include <string>
 
-#include "automation/Options.h"
-#include "automation/Replay.h"
-#include "automation/ReplayPace.h"
-#include "automation/ReplayViewer.h"
-#include "automation/ReplayWriter.h"
-#include "automation/ScoreBoard.h"
-#include "automation/Trace.h"
 #include "devices/Backend.h"
 #include "devices/Settings.h"
 #include "devices/input/AutoFire.h"
 #include "devices/input/TouchSteer.h"
+#include "overlays/ScoreBoard.h"
+#include "replays/Replay.h"
+#include "replays/ReplayPace.h"
+#include "replays/ReplayViewer.h"
+#include "replays/ReplayWriter.h"
+#include "session/Options.h"
 #include "shell/Controls.h"
 #include "shell/Practice.h"
+#include "traces/Trace.h"
 
 // A seed for a game nobody asked a seed of.
 std::uint32_t ClockSeed();

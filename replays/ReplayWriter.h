@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "automation/Replay.h"
 #include "devices/Platform.h"
+#include "replays/Replay.h"
 
 class TReplayWriter {
  public:

@@ -1,15 +1,15 @@
-#include "automation/Session.h"
+#include "session/Session.h"
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
 #include "automation/KeptGames.h"
-#include "automation/ReplaySeek.h"
 #include "devices/Clock.h"
 #include "devices/Platform.h"
 #include "devices/Random.h"
 #include "player/U_Player.h"
+#include "replays/ReplaySeek.h"
 #include "shell/GameLoop.h"
 #include "shell/PracticeMenu.h"
 #include "shell/Signs.h"

@@ -1,4 +1,4 @@
-#include "automation/ReplaySeek.h"
+#include "replays/ReplaySeek.h"
 
 #include "automation/KeptGames.h"
 

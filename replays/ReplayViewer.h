@@ -3,7 +3,7 @@
 // back to the start) and a line over the bottom of the window that tells
 // the time, the frame, the speed and the score.
 //
-// The replay runs on a position of its own (automation/ReplaySeek.h), on
+// The replay runs on a position of its own (replays/ReplaySeek.h), on
 // the window's display and sound device; a jump makes the position anew
 // (back) or runs it on (forward), quietly, and draws only the frame it
 // lands on. Faster than the recorded pace, a frame is drawn only when the
@@ -20,13 +20,13 @@
 #include <optional>
 #include <string>
 
-#include "automation/Replay.h"
-#include "automation/ReplayPace.h"
-#include "automation/ReplaySeek.h"
 #include "devices/Display.h"
 #include "devices/Events.h"
 #include "devices/Sound.h"
 #include "devices/Window.h"
+#include "replays/Replay.h"
+#include "replays/ReplayPace.h"
+#include "replays/ReplaySeek.h"
 #include "shell/Controls.h"
 #include "shell/GameLoop.h"
 #include "shell/Practice.h"

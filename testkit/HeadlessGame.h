@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "automation/Replay.h"
 #include "devices/Display.h"
 #include "devices/sound/HeadlessSound.h"
+#include "replays/Replay.h"
 #include "shell/UnitForm.h"
 
 class THeadlessGame {

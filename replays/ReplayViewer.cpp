@@ -1,4 +1,4 @@
-#include "automation/ReplayViewer.h"
+#include "replays/ReplayViewer.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "automation/ReplayPace.h"
+#include "replays/ReplayPace.h"
 
 #include <algorithm>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "automation/Json.h"
+#include "traces/Json.h"
 
 #include <cmath>
 #include <cstdint>

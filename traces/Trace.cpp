@@ -1,13 +1,13 @@
-#include "automation/Trace.h"
+#include "traces/Trace.h"
 
 #include <map>
 #include <stdexcept>
 
-#include "automation/Json.h"
 #include "background/U_Back.h"
 #include "enemies/U_Ene.h"
 #include "player/U_Player.h"
 #include "shell/UnitForm.h"
+#include "traces/Json.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "automation/HeadlessGame.h"
+#include "testkit/HeadlessGame.h"
 
 #include "devices/video/HeadlessDisplay.h"
 

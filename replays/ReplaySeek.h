@@ -14,9 +14,9 @@
 #include <memory>
 #include <optional>
 
-#include "automation/Replay.h"
 #include "devices/Display.h"
 #include "devices/Sound.h"
+#include "replays/Replay.h"
 #include "shell/GameLoop.h"
 #include "shell/UnitForm.h"
 

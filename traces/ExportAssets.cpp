@@ -1,4 +1,4 @@
-#include "automation/ExportAssets.h"
+#include "traces/ExportAssets.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -6,8 +6,8 @@
 
 #include "assets/Assets.h"
 #include "assets/Embedded.h"
-#include "automation/Json.h"
 #include "devices/Platform.h"
+#include "traces/Json.h"
 
 namespace fs = std::filesystem;
 
