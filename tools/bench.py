@@ -18,7 +18,9 @@ any of start, title, play, pass.
          start: CPU time of the process (user and system, which a loaded
          machine does not inflate much) as a share of one core, its
          wake-ups a second (voluntary context switches of all its
-         threads) and the peak resident memory of the whole run;
+         threads: the goal is two a frame, the clock's and the X server's
+         answer to the picture handed over) and the peak resident memory
+         of the whole run;
   play   the same in play: Z held through the X server's test extension
          (fire; a lost ship starts the next game);
   pass   CPU time of `zephra --headless --replay` over a whole pass of the
@@ -50,10 +52,10 @@ GOALS = {
     "start_ms": ("first frames in a window", "ms", 100),
     "start_mib": ("peak memory, start", "MiB", 40),
     "title_cpu": ("CPU on the title", "% of a core", 2.5),
-    "title_wakeups": ("wake-ups on the title", "/s", 62.5),
+    "title_wakeups": ("wake-ups on the title", "/s", 125),
     "title_mib": ("peak memory, title", "MiB", 40),
     "play_cpu": ("CPU in play", "% of a core", 2.5),
-    "play_wakeups": ("wake-ups in play", "/s", 62.5),
+    "play_wakeups": ("wake-ups in play", "/s", 125),
     "play_mib": ("peak memory, play", "MiB", 40),
     "pass_ratio": ("whole pass / memory floor", "x", 1.5),
     "pass_us": ("whole pass, per frame", "us", None),
