@@ -140,6 +140,12 @@ bool TBoardServer::OriginAllowed(const httplib::Request& req) const {
 
 void TBoardServer::Routes() {
   THttp& s = *http;
+  // The port is this server's alone (no SO_REUSEPORT, which would share it
+  // with any other program of the same user).
+  s.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   s.new_task_queue = [n = o.Threads] { return new httplib::ThreadPool(static_cast<std::size_t>(n)); };
   // Time limits on every connection: each read and write, the wait between
   // requests on one connection, and how many it may make.
@@ -310,6 +316,8 @@ void TBoardServer::Submit(const httplib::Request& req, httplib::Response& res, c
         return true;
       });
   if (late) return Error(res, 408, "the game took too long to arrive");
+  // Past the payload limit the library stops reading with 413.
+  if (!read && res.status == 413) large = true, which = "replay";
   if (large)
     return Error(res, 413, which == "name" ? "the name is longer than " + std::to_string(NameMost) + " characters"
                                            : "the file is over the board's limit of " +

@@ -70,6 +70,51 @@ std::vector<TReplayRun> RunsUpTo(const TReplay& replay, std::uint64_t start, std
 
 }  // namespace
 
+TVerdict PlayFirstGame(const TReplay& replay, int* gamesPlayed) {
+  TFontLibrary fonts;
+  THeadlessDisplay display(fonts);
+  THeadlessSound sound(true);
+  TReplayPosition run(replay, replay.Seed.value_or(0), display, sound);
+  int games = 0;
+  bool inPlay = false, ended = false;
+  std::uint64_t first = 0, last = 0, endReading = 0;
+  std::int32_t score = 0;
+  run.OnFrame = [&](std::uint64_t frame) {
+    sound.TakeStarted();
+    const bool play = GameState == gsPlay;
+    if (play && !inPlay && ++games == 1) first = frame;
+    if (games == 1 && !ended) {
+      last = frame;
+      score = Score;
+      if (!play) {
+        ended = true;
+        endReading = run.Clock().Reading();
+      }
+    }
+    inPlay = play;
+  };
+  // Without the games after the first, where the caller does not count them.
+  if (gamesPlayed) run.RunTo(std::numeric_limits<std::uint64_t>::max());
+  else
+    while (!run.Ended() && !ended) run.RunTo(run.Frame() + 4096);
+  if (gamesPlayed) *gamesPlayed = games;
+  if (games == 0) return Refuse("no game is played in the replay: it stays on the title");
+
+  TVerdict v;
+  v.Taken = true;
+  v.Score = score;
+  v.Frames = last - first + 1;
+  v.Ended = ended;
+  v.Program = replay.Program;
+  TReplay kept = replay;
+  kept.Version = ReplayVersion;
+  kept.CutShort = false;
+  const std::uint64_t start = replay.Start ? replay.Start->Timer.Elapsed : 0;
+  kept.Runs = RunsUpTo(replay, start, ended ? endReading : std::numeric_limits<std::uint64_t>::max());
+  v.Text = FormatReplay(kept);
+  return v;
+}
+
 TVerdict VerifyReplay(const std::string& text, const TBoardLimits& limits) {
   if (text.size() > limits.MaxBytes)
     return Refuse("the file is " + Bytes(text.size()) + ", over the board's limit of " + Bytes(limits.MaxBytes));
@@ -100,46 +145,11 @@ TVerdict VerifyReplay(const std::string& text, const TBoardLimits& limits) {
   if (Milliseconds(replay, limits.MaxMilliseconds) > limits.MaxMilliseconds)
     return Refuse("the replay is longer than any real game (over " + std::to_string(hours) + " hours)");
 
-  TFontLibrary fonts;
-  THeadlessDisplay display(fonts);
-  THeadlessSound sound(true);
-  TReplayPosition run(replay, *replay.Seed, display, sound);
   int games = 0;
-  bool inPlay = false, ended = false;
-  std::uint64_t first = 0, last = 0, endReading = 0;
-  std::int32_t score = 0;
-  run.OnFrame = [&](std::uint64_t frame) {
-    sound.TakeStarted();
-    const bool play = GameState == gsPlay;
-    if (play && !inPlay && ++games == 1) first = frame;
-    if (games == 1 && !ended) {
-      last = frame;
-      score = Score;
-      if (!play) {
-        ended = true;
-        endReading = run.Clock().Reading();
-      }
-    }
-    inPlay = play;
-  };
-  run.RunTo(std::numeric_limits<std::uint64_t>::max());
-  if (games == 0) return Refuse("no game is played in the replay: it stays on the title");
+  TVerdict v = PlayFirstGame(replay, &games);
   if (games > 1)
     return Refuse("the replay holds " + std::to_string(games) +
                   " games; send one game's file (the replays folder keeps each game in a file of its own)");
-
-  TVerdict v;
-  v.Taken = true;
-  v.Score = score;
-  v.Frames = last - first + 1;
-  v.Ended = ended;
-  v.Program = replay.Program;
-  TReplay kept = replay;
-  kept.Version = ReplayVersion;
-  kept.CutShort = false;
-  const std::uint64_t start = replay.Start ? replay.Start->Timer.Elapsed : 0;
-  kept.Runs = RunsUpTo(replay, start, ended ? endReading : std::numeric_limits<std::uint64_t>::max());
-  v.Text = FormatReplay(kept);
   return v;
 }
 

@@ -41,6 +41,13 @@ struct TVerdict {
 // (board/Verifier.h).
 TVerdict VerifyReplay(const std::string& text, const TBoardLimits& limits = {});
 
+struct TReplay;
+// Plays the replay and takes its first game, whatever follows: the replay
+// cut at the tick that ended it, its score and length. Counts the games in
+// gamesPlayed when given (then the whole replay is played), else stops at
+// the first game's end. Checks nothing about the file.
+TVerdict PlayFirstGame(const TReplay& replay, int* gamesPlayed = nullptr);
+
 // The verdict as the child hands it to the board on its standard output,
 // and back. ReadVerdict refuses anything not written by WriteVerdict.
 std::string WriteVerdict(const TVerdict& verdict);
