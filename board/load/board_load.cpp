@@ -156,9 +156,28 @@ int Send(const fs::path& dir, const std::vector<TUrl>& urls, int clients, int re
       }
     }
   };
+  // Meanwhile a reader of the table, as the page is: how long it waits.
+  std::atomic<bool> sending{true};
+  std::vector<double> reads;
+  int readFailures = 0;
+  std::thread reader([&] {
+    httplib::Client cli(urls[0].Host, urls[0].Port);
+    cli.set_read_timeout(30);
+    while (sending) {
+      const auto s0 = Clock::now();
+      auto res = cli.Get("/api/table?period=all");
+      if (res && res->status == 200)
+        reads.push_back(std::chrono::duration<double, std::milli>(Clock::now() - s0).count());
+      else
+        ++readFailures;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
   std::vector<std::thread> threads;
   for (int n = 0; n < clients; ++n) threads.emplace_back(client, n);
   for (auto& t : threads) t.join();
+  sending = false;
+  reader.join();
   const double s = std::chrono::duration<double>(Clock::now() - t0).count();
   std::ofstream out(dir / "acks.txt", std::ios::trunc);
   for (const auto& [file, id] : acks) out << file << ' ' << id << '\n';
@@ -168,6 +187,10 @@ int Send(const fs::path& dir, const std::vector<TUrl>& urls, int clients, int re
               "%.1f games a second; latency p50 %.0f ms, p99 %.0f ms, most %.0f ms\n",
               games.size(), clients, urls.size(), s, acks.size(), failed, retries, acks.size() / s, at(0.5), at(0.99),
               latencies.empty() ? 0.0 : latencies.back());
+  std::sort(reads.begin(), reads.end());
+  if (!reads.empty())
+    std::printf("the table read meanwhile %zu times: p50 %.1f ms, p99 %.1f ms; %d reads failed\n", reads.size(),
+                reads[reads.size() / 2], reads[static_cast<std::size_t>(0.99 * (reads.size() - 1))], readFailures);
   std::printf("answers:");
   for (const auto& [status, n] : statuses) std::printf(" %d x%d", status, n);
   std::printf("\n");
@@ -215,6 +238,8 @@ int Check(const fs::path& dir, const TUrl& u) {
     while (f >> file >> id) acks[file] = id;
   }
   const auto rows = ReadTable(u);
+  httplib::Client cli(u.Host, u.Port);
+  cli.set_read_timeout(30);
   std::map<std::int64_t, TRow> byId;
   int faults = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -239,6 +264,11 @@ int Check(const fs::path& dir, const TUrl& u) {
       std::fprintf(stderr, "%s was acknowledged as %lld, which is not in the table\n", g.File.c_str(),
                    static_cast<long long>(a->second));
       ++faults;
+    } else if (cli.Get(("/replays/" + std::to_string(a->second) + ".replay").c_str())->body !=
+               ReadFile(dir / g.File)) {
+      std::fprintf(stderr, "%s: the replay kept as entry %lld is not the game sent\n", g.File.c_str(),
+                   static_cast<long long>(a->second));
+      ++faults;
     } else if (row->second.Score != g.Score || row->second.Frames != g.Frames) {
       std::fprintf(stderr, "%s: entered with %d in %llu frames, plays to %d in %llu\n", g.File.c_str(),
                    row->second.Score, static_cast<unsigned long long>(row->second.Frames), g.Score,
@@ -254,10 +284,12 @@ int Check(const fs::path& dir, const TUrl& u) {
     std::fprintf(stderr, "two games sent were acknowledged as one entry\n");
     ++faults;
   }
+  // An entry no sender was told of is a game sent and never answered: none
+  // when every game was acknowledged.
   for (const auto& [id, row] : byId)
-    if (!ackIds.count(id)) {
-      std::fprintf(stderr, "entry %lld was never acknowledged to a sender (a game sent and not answered is "
-                   "there: allowed only for the ones not acknowledged)\n", static_cast<long long>(id));
+    if (!ackIds.count(id) && acks.size() == games.size()) {
+      std::fprintf(stderr, "entry %lld is no game acknowledged\n", static_cast<long long>(id));
+      ++faults;
     }
   std::printf("the table holds %zu entries; %zu of %zu games acknowledged are there once, with the score they "
               "play to; %d faults\n", rows.size(), sentAndThere, acks.size(), faults);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -27,6 +28,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The HTTP library writes to sockets without MSG_NOSIGNAL (as Debian builds
+// it): a peer gone is an error, as in the server, not the end of the tests.
+const bool SigpipeIgnored = (std::signal(SIGPIPE, SIG_IGN), true);
 
 // ---- What a request carries ----
 
