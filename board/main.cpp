@@ -23,7 +23,7 @@ const char* const Usage =
     "The board of best Zephra games: each game sent is played here from its replay\n"
     "and entered with the score it plays to.\n"
     "\n"
-    "  --listen HOST:PORT        where to answer (default 127.0.0.1:8660)\n"
+    "  --listen ADDRESS          where to answer, HOST:PORT (default 127.0.0.1:8660)\n"
     "  --db WHERE                an SQLite file (default: board.sqlite in $STATE_DIRECTORY,\n"
     "                            else zephra-board.sqlite here), or postgresql://... to share\n"
     "                            one table between servers; or set ZEPHRA_BOARD_DB\n"
