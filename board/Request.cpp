@@ -135,7 +135,9 @@ template <class T>
 std::optional<T> Whole(const std::string& text, T least, T most) {
   T v{};
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < least || v > most)
+  // Digits only, and one way of writing each number (no leading zeros).
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < least || v > most ||
+      text[0] < '0' || text[0] > '9' || (text[0] == '0' && text.size() > 1))
     return std::nullopt;
   return v;
 }

@@ -80,7 +80,7 @@ TEST(BoardRequest, PeriodsPagesAndIds) {
   EXPECT_EQ(ParsePage(""), 1u);
   EXPECT_EQ(ParsePage("7"), 7u);
   EXPECT_EQ(ParsePage("100000"), 100000u);
-  for (const char* bad : {"0", "-1", "1e3", "100001", "18446744073709551617", " 1", "1x"})
+  for (const char* bad : {"0", "-1", "+1", "01", "1e3", "100001", "18446744073709551617", " 1", "1x"})
     EXPECT_FALSE(ParsePage(bad)) << bad;
   EXPECT_EQ(ParseId("12"), 12);
   for (const char* bad : {"0", "-3", "x", "", "99999999999999999999"}) EXPECT_FALSE(ParseId(bad)) << bad;
