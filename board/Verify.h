@@ -11,8 +11,8 @@
 
 struct TBoardLimits {
   // The largest file taken. A game played in the window writes a line for
-  // each change of the keys held, some 10 KB a minute of play; 8 MB holds
-  // more than the longest game below, whatever the keys do.
+  // each change of the keys held: a few KB a minute of play, and some 64 KB
+  // were they to change at every frame; 8 MB holds two hours even then.
   std::size_t MaxBytes = 8u << 20;
   // The longest replay taken, in milliseconds of its ticks (the game's own
   // time): four hours. The stage runs on after its second boss, so no game
