@@ -4,9 +4,9 @@ printed beside its goal, for one or more builds side by side in one run (so
 that a before and an after are measured under the same load). A benchmark,
 never a test.
 
-    python3 tools/bench.py [--seconds N] [--only WHAT,...] BUILD [BUILD ...]
+    python3 tools/bench.py [--seconds N] [--only WHAT,...] [NAME=]BUILD ...
 
-BUILD is a build folder holding zephra (a Release build with
+BUILD is a build folder holding zephra (NAME heads its column) (a Release build with
 -DZEPHRA_BENCH=ON, whose bench/zephra_stage_shots also makes the whole pass's
 replays; the last BUILD given that has one makes them for all). WHAT is
 any of start, title, play, pass.
@@ -187,6 +187,8 @@ def main():
     parser.add_argument("--only", default="start,title,play,pass")
     args = parser.parse_args()
     only = set(args.only.split(","))
+    names = [b.split("=", 1)[0] if "=" in b else b for b in args.builds]
+    args.builds = [b.split("=", 1)[1] if "=" in b else b for b in args.builds]
     programs = [os.path.join(b, "zephra") for b in args.builds]
     for p in programs:
         if not os.access(p, os.X_OK):
@@ -228,7 +230,7 @@ def main():
                 r["floor_us"] = floor * 1e6
                 r["pass_ratio"] = r["pass_us"] / r["floor_us"]
 
-    show(results, args.builds)
+    show(results, names)
 
 
 if __name__ == "__main__":
