@@ -4,9 +4,9 @@ printed beside its goal, for one or more builds side by side in one run (so
 that a before and an after are measured under the same load). A benchmark,
 never a test.
 
-    python3 tools/bench.py [--seconds N] [--only WHAT,...] BUILD [BUILD ...]
+    python3 tools/bench.py [--seconds N] [--only WHAT,...] [NAME=]BUILD ...
 
-BUILD is a build folder holding zephra (a Release build with
+BUILD is a build folder holding zephra (NAME heads its column) (a Release build with
 -DZEPHRA_BENCH=ON, whose bench/zephra_stage_shots also makes the whole pass's
 replays; the last BUILD given that has one makes them for all). WHAT is
 any of start, title, play, pass.
@@ -143,15 +143,18 @@ def memory_floor(frames=3000):
     return best
 
 
-def measure_pass(program, replays):
-    total_cpu = 0.0
-    total_frames = 0
+def measure_pass(programs, replays):
+    """CPU seconds a frame of each program over the replays, the programs
+    taking turns on each replay so that a change of load falls on all."""
+    cpu = [0.0] * len(programs)
+    frames_run = 0
     for name, frames in replays:
-        _, cpu, _ = run_timed([program, "--headless", "--replay", name])
-        _, start, _ = run_timed([program, "--headless", "--replay", name, "--frames", "1"])
-        total_cpu += max(0.0, cpu - start)
-        total_frames += frames - 1
-    return total_cpu / total_frames
+        for i, program in enumerate(programs):
+            _, whole, _ = run_timed([program, "--headless", "--replay", name])
+            _, start, _ = run_timed([program, "--headless", "--replay", name, "--frames", "1"])
+            cpu[i] += max(0.0, whole - start)
+        frames_run += frames - 1
+    return [c / frames_run for c in cpu]
 
 
 def record_pass(tool, folder):
@@ -187,6 +190,8 @@ def main():
     parser.add_argument("--only", default="start,title,play,pass")
     args = parser.parse_args()
     only = set(args.only.split(","))
+    names = [b.split("=", 1)[0] if "=" in b else b for b in args.builds]
+    args.builds = [b.split("=", 1)[1] if "=" in b else b for b in args.builds]
     programs = [os.path.join(b, "zephra") for b in args.builds]
     for p in programs:
         if not os.access(p, os.X_OK):
@@ -218,17 +223,14 @@ def main():
         with tempfile.TemporaryDirectory(prefix="zephra-pass-") as folder:
             replays = record_pass(tools[-1], folder)
             floor = memory_floor()
-            for i, p in enumerate(programs):
-                print(f"pass: {p}", file=sys.stderr)
-                per_frame = measure_pass(p, replays)
-                results[i].update({"pass_us": per_frame * 1e6, "floor_us": floor * 1e6, "pass_ratio": per_frame / floor})
+            print(f"pass: {len(replays)} replays", file=sys.stderr)
+            per_frame = measure_pass(programs, replays)
             # The floor again at the end: the ratio uses the lower of the two.
             floor = min(floor, memory_floor())
-            for r in results:
-                r["floor_us"] = floor * 1e6
-                r["pass_ratio"] = r["pass_us"] / r["floor_us"]
+            for r, f in zip(results, per_frame):
+                r.update({"pass_us": f * 1e6, "floor_us": floor * 1e6, "pass_ratio": f / floor})
 
-    show(results, args.builds)
+    show(results, names)
 
 
 if __name__ == "__main__":
