@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "automation/Options.h"
-#include "automation/Replay.h"
+#include "session/Options.h"
+#include "replays/Replay.h"
 #include "board/Verify.h"
 #include "tests/Play.h"
 

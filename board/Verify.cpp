@@ -3,9 +3,9 @@
 #include <charconv>
 #include <limits>
 
-#include "automation/Options.h"
-#include "automation/Replay.h"
-#include "automation/ReplaySeek.h"
+#include "session/Options.h"
+#include "replays/Replay.h"
+#include "replays/ReplaySeek.h"
 #include "devices/sound/HeadlessSound.h"
 #include "devices/video/HeadlessDisplay.h"
 #include "sprites/GameContext.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "automation/Options.h"
+#include "session/Options.h"
 #include "board/Server.h"
 #include "board/Verifier.h"
 

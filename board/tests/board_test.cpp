@@ -15,7 +15,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
-#include "automation/ReplaySeek.h"
+#include "replays/ReplaySeek.h"
 #include "board/RandomGames.h"
 #include "board/Request.h"
 #include "board/Server.h"
