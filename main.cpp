@@ -1,6 +1,7 @@
 // Zephra: program entry. Started bare, it opens the game's window and
 // plays. The options (see --help) drive replays, traces and tests.
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "devices/Random.h"
 #include "devices/Settings.h"
 #include "devices/events/ProgramEntry.h"
+#include "devices/video/GlProbe.h"
 #include "shell/Practice.h"
 #include "shell/UnitForm.h"
 
@@ -149,6 +151,7 @@ EMSCRIPTEN_KEEPALIVE void zephra_stop_watching() {
 #endif
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], GlProbeArgument) == 0) return GlProbeMain();
   PrepareStandardStreams();
   TOptions options;
   TReplay replay;

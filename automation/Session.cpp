@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "automation/KeptGames.h"
 #include "automation/ReplaySeek.h"
@@ -119,6 +120,8 @@ struct TRun {
   std::unique_ptr<TRepairSign> repairSign;
   std::unique_ptr<TKeyHints> keyHints;
   std::uint64_t frame = 0;
+  // The pictures still to decode, the next one last.
+  std::vector<const TPicture*> unprepared;
 };
 
 std::uint32_t ClockSeed() {
@@ -311,9 +314,13 @@ void TSession::StartRun(std::uint32_t seed) {
                                controls);
   TRun& r = *run;
   r.loop.Idle = [this] { Idle(); };
+  // In a window the pictures are decoded ahead of play, one in each pass
+  // of the loop once the first frame is shown, rather than all before it:
+  // the title shows at once, and the first frame of play draws no picture
+  // for the first time. (Whatever a frame draws first is decoded then.)
   if (!o.Headless)
-    for (const TDXImageList* list : {&r.form.DXImageList1, &r.form.DXImageList2})
-      for (int i = 0; i < list->Items.Count(); ++i) list->Items[i].Picture().Prepare();
+    for (const TDXImageList* list : {&r.form.DXImageList2, &r.form.DXImageList1})
+      for (int i = list->Items.Count() - 1; i >= 0; --i) r.unprepared.push_back(&list->Items[i].Picture());
   r.loop.Start(seed);
   if (replay && replay->Start) r.frame = ResumeRun(r.form, *replay->Start);
   if (MenuOffered()) {
@@ -453,6 +460,10 @@ void TSession::EndViewer() {
 void TSession::Idle() {
   if (recorder) recorder->Idle();
   if (run && run->keeper) run->keeper->Idle();
+  if (run && run->frame > 0 && !run->unprepared.empty()) {
+    run->unprepared.back()->Prepare();
+    run->unprepared.pop_back();
+  }
 }
 
 // Touch steering is for the page, where the canvas is the picture.

@@ -5,6 +5,14 @@
 //     of the stage without playing up to it. Prints one line per boss
 //     entering or leaving and per stage wait.
 //
+//   zephra_stage_shots --record-pass DIR SEED
+//     the autopilot plays a whole pass of the stage with a ship that can be
+//     lost, one practice game for each section, as long as the shortest
+//     straight game spends there (a lost ship starts the section again),
+//     and writes each as a replay in DIR: a workload that
+//     `zephra --headless --replay` plays exactly, for timing the whole
+//     program over every wave, missile rain and boss.
+//
 //   zephra_stage_shots --passes N SEED
 //     a soak: plays N whole passes of the stage (a pass ends when the
 //     script's line counter wraps to 0) and prints, per pass, its frames,
@@ -20,6 +28,9 @@
 #include <string>
 
 #include "bench/HeadlessGame.h"
+#include "devices/Platform.h"
+#include "devices/Random.h"
+#include "shell/Practice.h"
 #include "testhooks/MemoryUse.h"
 
 namespace {
@@ -150,6 +161,54 @@ int Soak(std::uint32_t seed, int passes) {
   return faults ? 1 : 0;
 }
 
+// The last section, the second boss, is given this many frames: about what
+// the autopilot takes to beat it.
+constexpr long LastSectionFrames = 6000;
+
+int RecordPass(const std::string& dir, std::uint32_t seed) {
+  RandomGenerator.SetSeed(seed);
+  const std::vector<TPracticePoint> points = FindPracticePoints(BuildStage());
+  long total = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const TPracticePoint& point = points[i];
+    const long frames = i + 1 < points.size() ? static_cast<long>(points[i + 1].Frames - point.Frames)
+                                              : LastSectionFrames;
+    const int level = point.DefaultLevel();
+    HeadlessGame game(seed);
+    TForm1& form = *game.form;
+    TReplay replay;
+    replay.Seed = seed;
+    replay.Practice = TReplayPractice{point.Name, VolleyShots(level)};
+    form.OnGameStart = [&] { StartPractice(form, point, level); };
+    form.OnTick = [&](int lag, bool) {
+      const TReplayRun run{lag, 1, ReplayStates(game.input.Current)};
+      if (!replay.Runs.empty() && replay.Runs.back().Lag == lag && replay.Runs.back().States == run.States)
+        ++replay.Runs.back().Count;
+      else
+        replay.Runs.push_back(run);
+    };
+    int games = 0;
+    bool playing = false;
+    for (long frame = 1; frame <= frames; ++frame) {
+      game.Tick(Autopilot(form, static_cast<std::uint64_t>(frame)));
+      if (form.MyEngine && !playing) ++games;
+      playing = form.MyEngine != nullptr;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "%02zu-", i + 1);
+    const std::string path = dir + "/" + name + point.Name + ".replay";
+    std::string error;
+    if (!WriteWholeFile(path, FormatReplay(replay), error)) {
+      std::fprintf(stderr, "zephra_stage_shots: %s: %s\n", path.c_str(), error.c_str());
+      return 1;
+    }
+    std::printf("%s: %ld frames, %d game(s), score %d\n", path.c_str(), frames, games, Score);
+    total += frames;
+  }
+  std::printf("frames %ld\n", total);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,9 +220,12 @@ int main(int argc, char** argv) {
     }
     return Soak(static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)), passes);
   }
+  if (argc == 4 && std::string(argv[1]) == "--record-pass")
+    return RecordPass(argv[2], static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)));
   if (argc < 4) {
     std::fprintf(stderr,
                  "usage: zephra_stage_shots SEED OUTDIR FRAME...\n"
+                 "       zephra_stage_shots --record-pass DIR SEED\n"
                  "       zephra_stage_shots --passes N SEED\n");
     return 2;
   }

@@ -1,5 +1,6 @@
 #include "devices/Clock.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "devices/Display.h"
@@ -46,12 +47,17 @@ void TWallClock::Release() {
 }
 
 void TLiveClock::WaitFor(std::uint64_t due) {
-  if (!Held() && Now() < due) time.SleepUntil(When(due));
+  const std::uint64_t until = std::max(due, expected);
+  if (!Held() && Now() < until) time.SleepUntil(When(until));
 }
 
 std::optional<std::uint64_t> TLiveClock::Next(std::uint64_t due) {
   WaitFor(due);
-  return Now();
+  const std::uint64_t now = Now();
+  // A tick before the frame's, passed while asleep, comes at its own
+  // reading; the frame's tick reads the clock as it stands.
+  behind = !Held() && due < expected && due < now;
+  return behind ? due : now;
 }
 
 TRefreshClock::TRefreshClock(const TDXDraw& display, bool presentWaits, double refreshHz, TWallTime& time)

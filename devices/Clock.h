@@ -31,6 +31,15 @@ class TClockSource {
   // Waits until the tick due is due, where the clock is the wall clock, so
   // that what the window has for the tick can be handled just before it.
   virtual void WaitFor(std::uint64_t due) { (void)due; }
+  // The frame handler does nothing with the ticks before the reading
+  // frameDue: a clock that sleeps may sleep until then and hand the ticks
+  // it slept through over back to back (Behind says so), each at its own
+  // reading, so that the handler, its rate and a recording see the ticks
+  // they would have seen one a millisecond.
+  virtual void Expect(std::uint64_t frameDue) { (void)frameDue; }
+  // The last reading handed out was a tick slept through: the next one is
+  // due at once.
+  virtual bool Behind() const { return false; }
   // Holds the clock still, as while the game is paused or its window is
   // made anew; once let go it goes on from where it stood, so that the game
   // sees no time pass. Holds nest. A clock that moves only when asked (a
@@ -79,13 +88,21 @@ class TWallClock : public TClockSource {
 
 // The wall clock as a program with a loop of its own reads it. Waiting for
 // a due tick sleeps until it is due, as precisely as the system sleeps,
-// rather than spinning a core.
+// rather than spinning a core; told when the next frame is due, it sleeps
+// until then, once a frame rather than once a millisecond, and hands over
+// the millisecond ticks it slept through one by one.
 class TLiveClock : public TWallClock {
  public:
   using TWallClock::TWallClock;
   std::uint64_t Start() override { return Now(); }
   std::optional<std::uint64_t> Next(std::uint64_t due) override;
   void WaitFor(std::uint64_t due) override;
+  void Expect(std::uint64_t frameDue) override { expected = frameDue; }
+  bool Behind() const override { return behind; }
+
+ private:
+  std::uint64_t expected = 0;
+  bool behind = false;
 };
 
 // The wall clock as it stands, never waited on: a browser reads it once an

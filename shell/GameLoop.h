@@ -4,6 +4,8 @@
 // (a browser's) runs one pass per call instead of Run.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 
 #include "devices/Clock.h"
@@ -28,7 +30,10 @@ class TGameLoop {
     // The wait for the tick comes before the window's events, not after:
     // a key that arrives while the clock waits still reaches the tick, and
     // the frame it may run.
-    if (!Paused()) clock.WaitFor(form.DXTimer1.NextDue());
+    if (!Paused()) {
+      clock.Expect(FrameDue());
+      clock.WaitFor(form.DXTimer1.NextDue());
+    }
     if (events && !events->Pump(controls ? static_cast<TWindowKeys&>(*controls) : ignored)) return false;
     if (form.Terminated) return false;  // Escape, just pressed
     if (Paused()) {
@@ -36,9 +41,14 @@ class TGameLoop {
       if (events) events->Wait(10);
       return true;
     }
-    const auto now = clock.Next(form.DXTimer1.NextDue());
-    if (!now) return false;
-    form.DXTimer1.Idle(*now);
+    // Ticks the clock slept through come here one after the other, without
+    // a wait or the window's events between them: nothing could have
+    // happened between them.
+    do {
+      const auto now = clock.Next(form.DXTimer1.NextDue());
+      if (!now) return false;
+      form.DXTimer1.Idle(*now);
+    } while (clock.Behind() && !stopped && !form.Terminated);
     return true;
   }
   void Run() {
@@ -53,6 +63,17 @@ class TGameLoop {
   bool Paused() const { return controls && controls->Paused(); }
 
  private:
+  // The clock reading of the next tick that the frame handler may act on:
+  // it runs a frame once its ticks add up to 16 ms, and a display that
+  // cannot draw takes none (a minimised window is then looked at once
+  // every 16 ms).
+  std::uint64_t FrameDue() const {
+    const std::uint64_t next = form.DXTimer1.NextDue();
+    if (!form.DXTimer1.Enabled()) return next;
+    const int ticks = form.DXDraw1->CanDraw() ? 16 - form.FTimer : 16;
+    return next + static_cast<std::uint64_t>(std::max(ticks - 1, 0) * std::max(form.DXTimer1.Interval, 1));
+  }
+
   struct TIgnored final : TWindowKeys {
     void Pressed(TWindowKey) override {}
   };

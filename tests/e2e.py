@@ -6,6 +6,7 @@ Every run happens in a fresh temporary directory; the screenshots are
 decoded here with zlib, so only the standard library is needed.
 """
 
+import glob
 import json
 import os
 import random
@@ -807,6 +808,28 @@ class RealWindow(GameRun):
                     if game.poll() is None:
                         game.kill()
                         game.communicate()
+
+    def test_without_a_graphics_card_no_gl_driver_is_loaded(self):
+        # Xvfb offers GL through Mesa's software rasteriser only: the game
+        # draws with its own software path and never maps that driver (some
+        # 60 MiB with LLVM), not even to ask its name. Asked in a process of
+        # its own, the probe still names the renderer where GL is there.
+        env = self.start_x()
+        game = subprocess.Popen([ZEPHRA, "--mute"], cwd=self.dir, env=dict(os.environ, **env),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            self.x_tool(env, "xdotool", "search", "--sync", "--name", "Zephra")
+            with open(f"/proc/{game.pid}/maps") as f:
+                drivers = {line.split()[-1] for line in f if re.search(r"_dri\.so|libLLVM|libGLX_mesa", line)}
+            self.assertEqual(drivers, set())
+        finally:
+            game.kill()
+            game.communicate()
+        probe = subprocess.run([ZEPHRA, "--gl-renderer-probe"], env=dict(os.environ, **env), capture_output=True,
+                               timeout=RUN_TIMEOUT)
+        self.assertEqual(probe.returncode, 0, probe.stderr.decode(errors="replace"))
+        if glob.glob("/usr/lib/*/dri/swrast_dri.so"):
+            self.assertIn("llvmpipe", probe.stdout.decode())
 
     def test_the_window_carries_the_games_icon(self):
         # The desktop icon's 64-pixel drawing, as the window manager reads

@@ -7,6 +7,8 @@
 #include <SDL_mixer.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "assets/Assets.h"
 #include "automation/HeadlessGame.h"
@@ -15,6 +17,7 @@
 #include "devices/events/SdlEvents.h"
 #include "devices/sound/SdlSound.h"
 #include "devices/video/SdlWindow.h"
+#include "devices/xprobe/XServer.h"
 #include "shell/UnitForm.h"
 
 namespace {
@@ -184,6 +187,41 @@ TEST(GraphicsCard, TheRenderersNameTellsWhetherTheCpuDraws) {
            Case{"virgl (NVIDIA GeForce RTX 3060)", false},
        })
     EXPECT_EQ(CpuRendererName(c.name), c.cpu) << (c.name ? c.name : "no GL");
+}
+
+// The X server's extensions tell, without loading GL, whether a card can
+// draw: the lists as each kind of server gives them.
+TEST(GraphicsCard, TheXServersExtensionsTellWhetherACardCanDraw) {
+  const std::vector<std::string> common = {
+      "BIG-REQUESTS", "Composite", "DAMAGE", "DOUBLE-BUFFER", "Generic Event Extension", "MIT-SCREEN-SAVER",
+      "MIT-SHM",      "Present",   "RANDR",  "RECORD",        "RENDER",                  "SECURITY",
+      "SHAPE",        "SYNC",      "X-Resource", "XC-MISC",  "XFIXES", "XINERAMA", "XInputExtension",
+      "XKEYBOARD",    "XTEST",     "XVideo"};
+  const auto with = [&](std::vector<std::string> more) {
+    more.insert(more.end(), common.begin(), common.end());
+    return more;
+  };
+  const std::vector<std::string> xvfb = with({"GLX"});
+  const std::vector<std::string> mesaCard = with({"GLX", "DRI2", "DRI3", "DPMS", "XFree86-VidModeExtension"});
+  const std::vector<std::string> nvidia = with({"GLX", "NV-CONTROL", "NV-GLX", "DPMS", "XFree86-VidModeExtension"});
+  const std::vector<std::string> xdummy = with({"GLX", "DRI2", "DPMS", "XFree86-VidModeExtension"});
+  const std::vector<std::string> noGlx = common;
+  const std::vector<std::string> empty;
+  struct Case {
+    const char* server;
+    const std::vector<std::string>* extensions;
+    TGlCard card;
+  };
+  for (const Case& c : {
+           Case{"Xvfb", &xvfb, TGlCard::NoCard},
+           Case{"Xorg on a card with Mesa's driver (DRI3)", &mesaCard, TGlCard::Likely},
+           Case{"Xorg with NVIDIA's driver", &nvidia, TGlCard::Likely},
+           Case{"Xorg with the dummy driver (DRI2 listed all the same)", &xdummy, TGlCard::CannotTell},
+           Case{"a server without GLX", &noGlx, TGlCard::NoCard},
+           Case{"a server that lists nothing", &empty, TGlCard::NoCard},
+           Case{"a server that answers nothing", nullptr, TGlCard::CannotTell},
+       })
+    EXPECT_EQ(GlCardOf(c.extensions), c.card) << c.server;
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ class InstalledTree(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix='zephra-install-')
-        run('cmake', '--install', BUILD, '--prefix', '/usr', env=dict(os.environ, DESTDIR=cls.tmp))
+        run('cmake', '--install', BUILD, '--prefix', '/usr', '--component', 'game',
+            env=dict(os.environ, DESTDIR=cls.tmp))
         cls.root = cls.tmp
 
     @classmethod
@@ -131,12 +132,15 @@ class InstalledTree(unittest.TestCase):
 
 
 class DebianPackage(unittest.TestCase):
+    PACKAGE = 'zephra'
+
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix='zephra-deb-')
         run('cpack', '-G', 'DEB', '-B', cls.tmp, '--config', os.path.join(BUILD, 'CPackConfig.cmake'), cwd=BUILD)
-        debs = [n for n in os.listdir(cls.tmp) if n.endswith('.deb')]
-        assert len(debs) == 1, debs
+        # The game's package; the board's beside it (BoardPackage).
+        debs = [n for n in os.listdir(cls.tmp) if n.startswith(cls.PACKAGE + '_') and n.endswith('.deb')]
+        assert len(debs) == 1, os.listdir(cls.tmp)
         cls.deb = os.path.join(cls.tmp, debs[0])
 
     @classmethod
@@ -167,6 +171,46 @@ class DebianPackage(unittest.TestCase):
             first = f.readline()
         version = run(os.path.join(BUILD, 'zephra'), '--version').split()[1]
         self.assertTrue(version.startswith(re.match(r'zephra \(([^)]*)\)', first).group(1) + '.'), (first, version))
+
+
+BOARD_FILES = {'usr/bin/zephra-board', 'usr/share/man/man1/zephra-board.1.gz',
+               'lib/systemd/system/zephra-board.service',
+               'usr/share/doc/zephra-board/examples/zephra-board.nginx',
+               'usr/share/doc/zephra-board/copyright', 'usr/share/doc/zephra-board/changelog.gz'}
+
+
+class BoardPackage(DebianPackage):
+    """zephra-board, the server of the board of best games, a package of its own."""
+    PACKAGE = 'zephra-board'
+
+    def test_control(self):
+        info = run('dpkg-deb', '--info', self.deb)
+        fields = dict(re.findall(r'^ ([A-Za-z-]+): (.*)$', info, re.M))
+        self.assertEqual((fields['Package'], fields['Section']), ('zephra-board', 'net'))
+        depends = {d.split()[0] for d in fields['Depends'].split(', ')}
+        for name in ('libcpp-httplib0.11', 'libsqlite3-0', 'libpq5', 'libssl3'):
+            self.assertIn(name, depends)
+
+    def test_holds_what_cmake_installs(self):
+        listing = run('dpkg-deb', '--contents', self.deb)
+        files = {line.split()[-1][2:] for line in listing.splitlines() if not line.startswith('d')}
+        self.assertEqual(files, BOARD_FILES)
+
+    def test_man_page_lists_what_help_lists(self):
+        with gzip.open(os.path.join(BUILD, 'zephra-board.1.gz'), 'rt', encoding='utf-8') as f:
+            documented = man_options(f.read())
+        offered = help_options(os.path.join(BUILD, 'board', 'zephra-board'))
+        self.assertIn(('--listen', 'ADDRESS'), offered)
+        self.assertEqual(sorted(documented), sorted(offered))
+
+    def test_service_unit(self):
+        with tempfile.TemporaryDirectory() as d:
+            run('dpkg-deb', '-x', self.deb, d)
+            with open(os.path.join(d, 'lib/systemd/system/zephra-board.service'), encoding='utf-8') as f:
+                unit = f.read()
+        for line in ('DynamicUser=yes', 'ProtectSystem=strict', 'StateDirectory=zephra-board',
+                     'ExecStart=/usr/bin/zephra-board '):
+            self.assertIn(line, unit)
 
 
 class DebianInstall(DebianPackage):

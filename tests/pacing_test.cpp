@@ -26,9 +26,13 @@ using TPoint = TWallTime::TTime;
 // Time that passes only when the program sleeps or the display works.
 struct TSimulatedTime final : TWallTime {
   TPoint now{};
+  int sleeps = 0;  // the clock's sleeps that slept: its wake-ups
   TPoint Now() override { return now; }
   void SleepUntil(TPoint when) override {
-    if (when > now) now = when;
+    if (when > now) {
+      now = when;
+      ++sleeps;
+    }
   }
 };
 
@@ -55,7 +59,7 @@ class TScreen final : public TDXDraw {
   void Present(const TDirectDrawSurface&) override {
     time.now += 2ms;
     steps += form->MoveCount;
-    if (vsync) time.SleepUntil(NextRefresh(time.now));
+    if (vsync) time.now = NextRefresh(time.now);
     presents.push_back({time.now, steps});
   }
 
@@ -72,6 +76,8 @@ struct TPacing {
   int jumps = 0;              // of them, refreshes that showed two steps or more beyond the one before
   int repeats = 0;            // and refreshes that showed no step beyond it
   std::vector<int> lags;      // the lag of every tick
+  int wakeups = 0;            // the clock's sleeps
+  std::uint64_t elapsedMs = 0;  // the clock's readings from the first to the last tick
   std::string trace;          // the trace of every frame
 };
 
@@ -99,9 +105,12 @@ TPacing RunMinute(bool syncRefresh, bool vsync, std::chrono::seconds length = 60
     p.trace += '\n';
   };
   scene.form->OnTick = [&](int lag, bool) { p.lags.push_back(lag); };
+  const std::uint64_t start = scene.form->DXTimer1.NextDue() - 1;
   loop.Start(7);
   while (time.now < TPoint{length} && loop.Pass()) {
   }
+  p.wakeups = time.sleeps;
+  p.elapsedMs = scene.form->DXTimer1.NextDue() - 1 - start;
   // What each refresh showed: with vsync, the picture presented at it;
   // without, the last one handed over before it.
   std::vector<long long> shown;
@@ -154,26 +163,57 @@ TEST(Pacing, OnA60HzScreenSyncToRefreshShowsOneStepEachRefresh) {
   }
 }
 
-TEST(Pacing, WhatSyncToRefreshRecordsReplaysExactly) {
-  const TPacing live = RunMinute(true, true, 20s);
-  // The ticks as a recorder keeps them.
-  TReplayRecorder recorder(7);
-  TDXInputStates fire;
-  fire.Include(isButton1);
-  for (int lag : live.lags) recorder.Add(lag, fire);
-  THeadlessGame scene;
-  TReplayClock clock(recorder.Replay(), scene.input);
-  TGameLoop loop(*scene.form, clock);
-  std::string trace;
-  std::uint64_t frame = 0;
-  scene.form->OnGameFrame = [&] {
-    trace += TraceLine(*scene.form, ++frame, scene.sound.TakeStarted(), false);
-    trace += '\n';
-  };
-  loop.Start(7);
-  loop.Run();
-  EXPECT_GT(frame, 1000u);
-  EXPECT_EQ(trace, live.trace);
+// The live clock sleeps until the next frame is due and hands the ticks it
+// slept through over one by one, each at its own millisecond: one wake-up
+// a frame, and the frame handler, its rate and a recording see a tick
+// every millisecond, as from a clock that woke for each.
+TEST(Pacing, TheLiveClockWakesOnceAFrameAndStillTicksEveryMillisecond) {
+  for (const bool vsync : {false, true}) {
+    SCOPED_TRACE(vsync ? "vsync" : "no vsync");
+    const TPacing p = RunMinute(false, vsync);
+    EXPECT_LE(p.wakeups, p.frames + 1);
+    // The ticks cover the minute, a millisecond each but where a frame's
+    // wait for the refresh ran past the ticks after it.
+    std::uint64_t sum = 0;
+    int longer = 0;
+    for (int lag : p.lags) {
+      sum += static_cast<std::uint64_t>(lag);
+      longer += lag > 1;
+    }
+    EXPECT_EQ(sum, p.elapsedMs);
+    EXPECT_LE(longer, p.frames);
+    if (!vsync) {
+      EXPECT_NEAR(p.frames, 3750, 2);  // 62.5 a second
+      EXPECT_GT(p.lags.size(), 59000u);
+    } else {
+      EXPECT_NEAR(p.frames, 3600, 2);  // one a refresh
+    }
+  }
+}
+
+TEST(Pacing, WhatTheLiveAndSyncToRefreshClocksRecordReplaysExactly) {
+  for (const bool syncRefresh : {true, false}) {
+    SCOPED_TRACE(syncRefresh ? "--sync-refresh" : "wall clock");
+    const TPacing live = RunMinute(syncRefresh, true, 20s);
+    // The ticks as a recorder keeps them.
+    TReplayRecorder recorder(7);
+    TDXInputStates fire;
+    fire.Include(isButton1);
+    for (int lag : live.lags) recorder.Add(lag, fire);
+    THeadlessGame scene;
+    TReplayClock clock(recorder.Replay(), scene.input);
+    TGameLoop loop(*scene.form, clock);
+    std::string trace;
+    std::uint64_t frame = 0;
+    scene.form->OnGameFrame = [&] {
+      trace += TraceLine(*scene.form, ++frame, scene.sound.TakeStarted(), false);
+      trace += '\n';
+    };
+    loop.Start(7);
+    loop.Run();
+    EXPECT_GT(frame, 1000u);
+    EXPECT_EQ(trace, live.trace);
+  }
 }
 
 }  // namespace

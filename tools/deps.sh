@@ -7,15 +7,18 @@
 #   tools/deps.sh windows  what building the Windows package needs
 set -euo pipefail
 
+# The board's server (board/) is built with the game: cpp-httplib for HTTP
+# (with OpenSSL's libcrypto for its hashes), SQLite and libpq for its table.
 play=(g++ cmake make pkg-config libfmt-dev libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
-      libfontconfig-dev fonts-ipafont-gothic)
+      libfontconfig-dev fonts-ipafont-gothic libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev)
 # The tests, the window runs under Xvfb (twm to minimise one; it will not
 # start without the X core fonts of its title bars), the sanitizer soak (its
 # autopilot is built with the benchmarks) and the fuzzers (clang and
 # libFuzzer's runtime). x11-utils brings xprop, xwininfo and xmessage;
 # x11-apps brings xwd, which reads the whole screen's picture; openbox is a
 # window manager that keeps the fullscreen promise twm does not make.
-test=(libgtest-dev python3 xvfb xauth x11-utils x11-apps xdotool twm openbox xfonts-base xfonts-75dpi
+# The board's tests start a PostgreSQL server of their own (postgresql).
+test=(libgtest-dev python3 postgresql xvfb xauth x11-utils x11-apps xdotool twm openbox xfonts-base xfonts-75dpi
       libbenchmark-dev clang libclang-rt-14-dev)
 
 # The Debian package: dpkg-shlibdeps finds its dependencies; the tests check

@@ -24,10 +24,11 @@ mkdir -p "$artifacts"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 
 # The longest input each fuzzer makes, in bytes.
-declare -A max_len=([replay_fuzz]=512 [enemy_script_fuzz]=1024 [stage_script_fuzz]=1024)
+declare -A max_len=([replay_fuzz]=512 [enemy_script_fuzz]=1024 [stage_script_fuzz]=1024 [board_fuzz]=4096
+                 [board_request_fuzz]=64)
 
 failed=()
-for target in replay_fuzz enemy_script_fuzz stage_script_fuzz; do
+for target in replay_fuzz enemy_script_fuzz stage_script_fuzz board_fuzz board_request_fuzz; do
   mkdir -p "$work/$target"
   cp -r "$root/fuzz/corpus/$target/." "$work/$target/"
   echo "== $target: ${seconds}s"

@@ -7,7 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh windows >&2
-prefix=$(bash tools/windows-deps.sh)
+. tools/setup-lib.sh
+me=package-windows.sh
+prefix=$(one_at_a_time windows-deps bash tools/windows-deps.sh)
 build=${ZEPHRA_WINDOWS_BUILD:-build-windows}
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DZEPHRA_WINDOWS_PREFIX="$prefix" \
   -DCMAKE_BUILD_TYPE=Release -DZEPHRA_TESTS="${ZEPHRA_WINDOWS_TESTS:-0}" >/dev/null

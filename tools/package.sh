@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes the packages that players install, into dist/.
-#   tools/package.sh linux   dist/zephra_VERSION_ARCH.deb, a Debian package
+#   tools/package.sh linux   dist/zephra_VERSION_ARCH.deb, a Debian package, and
+#                            dist/zephra-board_VERSION_ARCH.deb, the board's server
+#                            (with the browser build of the game when dist/web holds one)
 #   tools/package.sh windows dist/zephra-VERSION-windows-x86_64.zip, cross-built
 #                            with MinGW-w64 (tools/package-windows.sh)
 set -euo pipefail
@@ -8,8 +10,10 @@ cd "$(dirname "$0")/.."
 case "${1:-}" in
   linux)
     bash tools/deps.sh package
-    cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHRA_TESTS=OFF >/dev/null
-    cmake --build build-package -j "$(nproc)" --target zephra
+    web=""
+    [ -f dist/web/index.html ] && web=$PWD/dist/web
+    cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHRA_TESTS=OFF -DZEPHRA_BOARD_WEB="$web" >/dev/null
+    cmake --build build-package -j "$(nproc)" --target zephra zephra-board
     mkdir -p dist
     (cd build-package && cpack -G DEB -B "$PWD/../dist")
     rm -rf dist/_CPack_Packages

@@ -4,6 +4,10 @@
 #   cache_dir         the cache folder outside the clone ($ZEPHRA_CACHE, default
 #                     /var/cache/zephra), made and owned by this user if need be
 #   own_dir DIR       makes DIR and gives it to this user if it is not writable
+#   one_at_a_time NAME CMD...
+#                     runs CMD while no other run of NAME does (two builds of
+#                     one cached prefix at once would each remove what the
+#                     other made): a lock in the cache folder
 
 die() { echo "${me:-zephra}: $*" >&2; exit 1; }
 
@@ -26,4 +30,19 @@ cache_dir() {
   local dir=${ZEPHRA_CACHE:-/var/cache/zephra}
   own_dir "$dir"
   echo "$dir"
+}
+
+one_at_a_time() {
+  local lock
+  lock=$(cache_dir)/$1.lock
+  shift
+  exec 9>"$lock" || die "cannot open the lock $lock"
+  if ! flock -n 9; then
+    echo "${me:-zephra}: another run is building the same libraries; waiting for it" >&2
+    flock 9 || die "cannot take the lock $lock"
+  fi
+  local status=0
+  "$@" 9>&- || status=$?
+  exec 9>&-
+  return $status
 }

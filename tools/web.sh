@@ -21,7 +21,9 @@ while [ $# -gt 0 ]; do
 done
 
 bash tools/deps.sh web
-prefix=$(bash tools/web-deps.sh)
+. tools/setup-lib.sh
+me=web.sh
+prefix=$(one_at_a_time web-deps bash tools/web-deps.sh)
 # Nothing of the machine's own SDL may be found; emcc's helpers need Debian's node modules.
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH= NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1
 

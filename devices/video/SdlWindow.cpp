@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "devices/video/GlProbe.h"
 #include "devices/video/Rotation.h"
 #include "devices/xprobe/XServer.h"
 
@@ -44,24 +45,21 @@ bool DrawsOnTheCpu(SDL_Renderer* renderer) {
   return CpuRendererName(GlRendererName());
 }
 
-// Whether GL draws on a graphics card here, by the name its renderer gives:
-// whatever the X server offers (NVIDIA's own driver renders directly
-// without DRI), the name says where the drawing is done. A bare context on
-// a hidden window of one pixel tells it; a whole renderer would cost its
-// shaders as well, which on the CPU take a tenth of a second to build.
-bool GraphicsCardDraws() {
+// Whether GL draws on a graphics card here. The X server tells without
+// loading GL where it can; elsewhere the name GL's renderer gives, asked in
+// a process of its own, says where the drawing is done.
+bool GraphicsCardDraws(const TXServer& server) {
 #if (defined(__linux__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)) && \
     !defined(__EMSCRIPTEN__)
-  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-  if (!probe) return false;  // no GL at all
-  bool card = false;
-  if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
-    card = !CpuRendererName(GlRendererName());
-    SDL_GL_DeleteContext(context);
+  switch (server.GlCard()) {
+    case TGlCard::NoCard: return false;
+    case TGlCard::Likely: return true;  // the renderer made in Show has the last word
+    case TGlCard::CannotTell: break;
   }
-  SDL_DestroyWindow(probe);
-  return card;
+  const std::string name = ProbeGlRenderer();
+  return !name.empty() && !CpuRendererName(name.c_str());
 #else
+  (void)server;
   // Elsewhere SDL's renderer is Direct3D or Metal, which draw on the card.
   return true;
 #endif
@@ -176,7 +174,7 @@ TSdlWindow::TSdlWindow(TFontLibrary& fonts, const char* caption, const TWindowOp
   OpenWindow(false);
   xServer = std::make_unique<TXServer>(window);
   managerFullscreen = xServer->ManagerFullscreen();
-  softwareFirst = !GraphicsCardDraws();
+  softwareFirst = !GraphicsCardDraws(*xServer);
 #ifdef __EMSCRIPTEN__
   // In a browser the page scales the canvas; the picture goes into it
   // straight from memory, where the pixels stay exactly the game's.

@@ -10,6 +10,19 @@
 #include <algorithm>
 #include <vector>
 
+TGlCard GlCardOf(const std::vector<std::string>* extensions) {
+  if (!extensions) return TGlCard::CannotTell;
+  const auto has = [extensions](const char* name) {
+    return std::find(extensions->begin(), extensions->end(), name) != extensions->end();
+  };
+  if (!has("GLX")) return TGlCard::NoCard;
+  // A server lists DRI3 only where a screen has a device behind it; Xorg
+  // lists DRI2 whatever its driver, the dummy one too.
+  if (has("NV-GLX") || has("NV-CONTROL") || has("DRI3")) return TGlCard::Likely;
+  if (has("DRI2")) return TGlCard::CannotTell;
+  return TGlCard::NoCard;
+}
+
 TXServer::TXServer(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
@@ -25,6 +38,18 @@ TXServer::TXServer(SDL_Window* window) {
                               unsigned long*, unsigned char**);
   using Free = int (*)(void*);
   using RootOf = Window (*)(Display*);
+  using ListExtensions = char** (*)(Display*, int*);
+  using FreeExtensionList = int (*)(char**);
+  auto listExtensions = reinterpret_cast<ListExtensions>(SDL_LoadFunction(lib, "XListExtensions"));
+  auto freeExtensionList = reinterpret_cast<FreeExtensionList>(SDL_LoadFunction(lib, "XFreeExtensionList"));
+  if (listExtensions && freeExtensionList) {
+    int count = 0;
+    if (char** names = listExtensions(info.info.x11.display, &count)) {
+      const std::vector<std::string> extensions(names, names + count);
+      freeExtensionList(names);
+      glCard = GlCardOf(&extensions);
+    }
+  }
   auto internAtom = reinterpret_cast<InternAtom>(SDL_LoadFunction(lib, "XInternAtom"));
   auto getProperty = reinterpret_cast<GetProperty>(SDL_LoadFunction(lib, "XGetWindowProperty"));
   auto xfree = reinterpret_cast<Free>(SDL_LoadFunction(lib, "XFree"));
