@@ -43,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -226,8 +227,11 @@ struct TShotFigures {
   std::array<double, Visions> difference{}, meanDifference{};
 };
 
-// The shots in flight of the picture just drawn, measured.
-std::vector<TShotFigures> Measure(const TForm1& form, const TDirectDrawSurface& picture) {
+// The shots in flight of the picture just drawn, measured. A shot of which
+// less than half shows, under a sprite drawn over it (a boss, the ship), is
+// left out and counted in hidden: what hides it is the game's order of
+// drawing, not its picture.
+std::vector<TShotFigures> Measure(const TForm1& form, const TDirectDrawSurface& picture, int* hidden = nullptr) {
   const auto shots = ShotsInFlight(form);
   // Every enemy shot's pixels, bursts too: left out of every ring.
   std::vector<std::uint8_t> covered(FieldWidth * FieldHeight, 0);
@@ -249,18 +253,22 @@ std::vector<TShotFigures> Measure(const TForm1& form, const TDirectDrawSurface& 
     const auto& image = *s.sprite->Image();
     std::vector<TLinear> own, ring;
     std::vector<std::uint8_t> mine(FieldWidth * FieldHeight, 0);
-    int x0 = FieldWidth, y0 = FieldHeight, x1 = -1, y1 = -1;
+    int x0 = FieldWidth, y0 = FieldHeight, x1 = -1, y1 = -1, drawn = 0;
     for (int py = 0; py < image.Height(); ++py)
       for (int px = 0; px < image.Width(); ++px) {
         const int x = s.x + px, y = s.y + py;
         TColor c;
         if (x < 0 || y < 0 || x >= FieldWidth || y >= FieldHeight || !Drawn(image, s.pattern, px, py, c)) continue;
         mine[y * FieldWidth + x] = 1;
+        ++drawn;
         x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
         // Only what shows of it: a sprite drawn later may cover a part.
         if (picture.Pixel(x, y) == c) own.push_back(Linear(c));
       }
-    if (own.size() < 6) continue;
+    if (own.size() < 6 || 2 * static_cast<int>(own.size()) < drawn) {
+      if (hidden) ++*hidden;
+      continue;
+    }
     for (int y = std::max(0, y0 - Ring); y <= std::min(FieldHeight - 1, y1 + Ring); ++y)
       for (int x = std::max(0, x0 - Ring); x <= std::min(FieldWidth - 1, x1 + Ring); ++x) {
         if (covered[y * FieldWidth + x]) continue;
@@ -466,7 +474,10 @@ int CropCases(const TOptions& o, const std::vector<TPracticePoint>& points) {
              std::snprintf(number, sizeof number, "%02d", k);
              const std::string path = o.crops + "/" + c.tag + number + "-" + points[c.point].Name + "-s" +
                                       std::to_string(c.seed) + "-f" + std::to_string(frame) + ".png";
-             SaveCrop(picture, c.cx, c.cy, c.side, 8, path);
+             if (!SaveCrop(picture, c.cx, c.cy, c.side, 8, path)) {
+               std::fprintf(stderr, "zephra_bullet_contrast: cannot write %s\n", path.c_str());
+               std::exit(1);
+             }
              for (TShotFigures s : Measure(form, picture))
                if (s.cx == c.cx && s.cy == c.cy) {
                  s.point = c.point, s.seed = c.seed, s.frame = frame;
@@ -518,9 +529,14 @@ int main(int argc, char** argv) {
     HeadlessGame probe(o.seeds.front());
     points = FindPracticePoints(probe.form->Fscene);
   }
+  if (!o.crops.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(o.crops, error);
+  }
   if (!o.cases.empty()) return CropCases(o, points);
 
   std::vector<TShotFigures> shots;
+  int hidden = 0;
   for (std::size_t i = 0; i < points.size(); ++i)
     for (std::uint32_t seed : o.seeds) {
       // First the shots of every frame, then the heaviest frames again:
@@ -536,7 +552,7 @@ int main(int argc, char** argv) {
       std::sort(frames.begin(), frames.end());
       std::size_t before = shots.size();
       PlayTo(points, i, seed, frames, o.frames, [&](long frame, const TForm1& form, const TDirectDrawSurface& picture) {
-        for (TShotFigures s : Measure(form, picture)) {
+        for (TShotFigures s : Measure(form, picture, &hidden)) {
           s.point = static_cast<int>(i), s.seed = seed, s.frame = frame;
           shots.push_back(s);
         }
@@ -546,6 +562,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
 
+  std::printf("%d shots of which less than half showed (under a boss or the ship) left out\n", hidden);
   std::vector<TShotFigures> balls, beams;
   for (const auto& s : shots) (s.beam ? beams : balls).push_back(s);
   Report("every enemy shot", shots);

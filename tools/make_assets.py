@@ -489,18 +489,34 @@ def small_burst(w, h, stage, seed):
     return cv
 
 
-def enemy_bullet(frame):
-    cv = Canvas(8, 8)
-    r = [3.1, 3.6, 3.35][frame]
-    ramp = [(120, 16, 20), (200, 36, 28), (246, 96, 36), (255, 196, 60), (255, 248, 190)]
+# Every enemy shot has a near-black rim around a saturated body and a
+# light core: over a light roof or a cloud the rim shows, over asphalt, trees
+# or water the core does, whatever the ground's hue and whatever the
+# player's colour vision. The body's crimson is a hue that no ground and no
+# other living sprite uses (bench/bullet_contrast.cpp measures it all).
+SHOT_RIM = (44, 4, 22)
+SHOT_BODY = [(196, 14, 58), (236, 34, 76), (255, 72, 104)]
+SHOT_CORE = [(255, 236, 200), (255, 250, 226), (255, 255, 246)]
 
-    def col(x, y, dx, dy):
-        # highlight offset up-left so the ball looks round
-        d = math.sqrt((dx + 0.25) ** 2 + (dy + 0.25) ** 2)
-        v = 1.0 - d / 1.25
-        v += [0.0, 0.08, 0.04][frame]
-        return tone(ramp, v)
-    fill_ellipse(cv, 4.0, 4.0, r, r, col)
+
+def enemy_bullet(frame):
+    """A round bullet filling its 8 x 8 pattern: rim, body, core, lit from
+    the upper left. The body glows brighter in the middle frame and the
+    core's warm tint comes and goes."""
+    cv = Canvas(8, 8)
+    for y in range(8):
+        for x in range(8):
+            d = math.hypot(x + 0.5 - 4.0, y + 0.5 - 4.0)
+            if d > 3.9:
+                continue
+            if d > 3.0:
+                c = SHOT_RIM
+            elif d > 2.2:
+                lit = 2 if x + y < 7 else 1 if x + y < 10 else 0
+                c = SHOT_BODY[min(2, lit + (frame == 1))]
+            else:
+                c = SHOT_CORE[2] if d < 1.0 else SHOT_CORE[[0, 1, 1][frame]]
+            cv.put(x, y, c)
     return cv
 
 
@@ -820,17 +836,19 @@ def tex_green(fi, a, b):
 
 
 def tex_yellow(fi, a, b):
+    """The crate: yellow panels in a slate-blue steel frame. No orange or red:
+    those belong to the enemy shots, which must never be lost against it."""
     m = max(abs(a), abs(b))
-    if m > 0.9:
-        return (255, 226, 120)
-    if m > 0.62:
-        return (240, 130, 30)           # orange frame
-    if m > 0.5:
-        return (160, 70, 20)            # inner groove
+    if m > 0.92:
+        return (196, 210, 228)          # bright steel edge
+    if m > 0.76:
+        return (84, 100, 132)           # slate frame
+    if m > 0.68:
+        return (40, 48, 70)             # inner groove
     d = abs(a) + abs(b)
     if d < 0.38:
-        return (255, 150, 40)
-    return (252, 210, 56)               # yellow panel
+        return (250, 244, 170)          # pale centre plate
+    return (236, 214, 64)               # yellow panel
 
 
 def circuit_texture(size, seed):
@@ -1219,23 +1237,35 @@ def pow_sign(frame):
     return cv
 
 
+BEAM_RIM = (6, 18, 52)
+BEAM_BODY = [(14, 128, 196), (34, 170, 228)]
+BEAM_RAMP = [(10, 60, 110), (20, 120, 180), (40, 190, 230), (130, 240, 255), (228, 255, 255)]
+
+
 def beam(stage):
-    """Frames 0-2: the beam segment (tiles vertically).  3-6: its flash."""
+    """Frames 0-2: the beam segment (tiles vertically): a dark rim down each
+    side, a cyan body and a white core, rippling as it falls.  3-6: its
+    flash."""
     w, h = 8, 32
     cv = Canvas(w, h)
-    ramp = [(10, 60, 110), (20, 120, 180), (40, 190, 230), (130, 240, 255), (228, 255, 255)]
+    ramp = BEAM_RAMP
     if stage < 3:
         ph = stage * 2 * math.pi / 3
         for y in range(h):
             s = 0.5 + 0.5 * math.sin(2 * math.pi * y / 16.0 + ph)
             s2 = 0.5 + 0.5 * math.sin(2 * math.pi * y / 8.0 - ph * 2)
-            width = 2.6 + 0.7 * s
+            width = 3.2 + 0.6 * s
             for x in range(w):
                 d = abs(x + 0.5 - 4.0)
-                if d > width + 0.6:
+                if d > width:
                     continue
-                v = 1.0 - d / (width + 0.8) + 0.12 * s2 - 0.05
-                cv.put(x, y, tone(ramp, v))
+                if d > width - 1.0:
+                    c = BEAM_RIM
+                elif d > 1.0:
+                    c = BEAM_BODY[0] if s2 < 0.6 else BEAM_BODY[1]
+                else:
+                    c = ramp[4] if s2 < 0.75 else (250, 255, 255)
+                cv.put(x, y, c)
         return cv
     k = stage - 3
     for y in range(h):
@@ -1316,7 +1346,7 @@ def build_sprites():
     # 3, 4: tumbling cubes
     g = cube_frames(32, tex_green, (12, 30, 14))
     sheets.append((g + [explosion(32, 32, s, 41, nballs=5) for s in range(4)], 32, 32, BLACK))
-    yo = cube_frames(32, tex_yellow, (40, 22, 8))
+    yo = cube_frames(32, tex_yellow, (18, 22, 36))
     sheets.append((yo + [explosion(32, 32, s, 51, nballs=5) for s in range(4)], 32, 32, BLACK))
     # 5: fighter
     sheets.append((seven(enemy_fighter, lambda s: explosion(32, 32, s, 61, nballs=6)), 32, 32, BLACK))
