@@ -481,7 +481,11 @@ TEST_P(BoardServerTest, TheSchemaIsMigratedOnceAndANewerOneRefused) {
   } catch (const TStoreError& e) {
     EXPECT_NE(std::string(e.what()).find("version 99, newer"), std::string::npos) << e.what();
   }
-  store = OpenStore(Stores::Fresh(GetParam()));
+  // A fresh store for TearDown to close, and remove.
+  if (GetParam() == "sqlite")
+    for (const char* end : {"", "-wal", "-shm"}) fs::remove(where + end);
+  where = Stores::Fresh(GetParam());
+  store = OpenStore(where);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, BoardServerTest, ::testing::ValuesIn(Stores::Kinds()),
