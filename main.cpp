@@ -1,7 +1,6 @@
 // Zephra: program entry. Started bare, it opens the game's window and
 // plays. The options (see --help) drive replays, traces and tests.
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -151,7 +150,7 @@ EMSCRIPTEN_KEEPALIVE void zephra_stop_watching() {
 #endif
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], GlProbeArgument) == 0) return GlProbeMain();
+  if (RunAsGlProbe(argc, argv)) return 0;
   PrepareStandardStreams();
   TOptions options;
   TReplay replay;

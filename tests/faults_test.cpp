@@ -15,6 +15,7 @@
 #include "devices/Sound.h"
 #include "devices/events/SdlEvents.h"
 #include "devices/sound/SdlSound.h"
+#include "devices/video/GlProbe.h"
 #include "devices/video/SdlWindow.h"
 #include "devices/xprobe/XServer.h"
 #include "shell/UnitForm.h"
@@ -191,6 +192,13 @@ TEST(GraphicsCard, TheRenderersNameTellsWhetherTheCpuDraws) {
 
 // The X server's extensions tell, without loading GL, whether a card can
 // draw: the lists as each kind of server gives them.
+// Only a program whose entry answers the probe is run again as the probe:
+// this one's entry would run every test again, each window test in it
+// starting yet another.
+TEST(GraphicsCard, AProgramThatDoesNotAnswerTheProbeIsNeverRunAgain) {
+  EXPECT_EQ(ProbeGlRenderer(), "");
+}
+
 TEST(GraphicsCard, TheXServersExtensionsTellWhetherACardCanDraw) {
   const std::vector<std::string> common = {
       "BIG-REQUESTS", "Composite", "DAMAGE", "DOUBLE-BUFFER", "Generic Event Extension", "MIT-SCREEN-SAVER",

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <poll.h>
@@ -14,8 +15,12 @@
 extern char** environ;
 #endif
 
-int GlProbeMain() {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 0;
+namespace {
+
+bool answersProbe = false;
+
+void PrintGlRenderer() {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
   // A bare context on a hidden window of one pixel tells the name; a whole
   // renderer would cost its shaders as well.
   if (SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL)) {
@@ -30,11 +35,22 @@ int GlProbeMain() {
     SDL_DestroyWindow(probe);
   }
   SDL_Quit();
-  return 0;
+}
+
+}  // namespace
+
+bool RunAsGlProbe(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], GlProbeArgument) == 0) {
+    PrintGlRenderer();
+    return true;
+  }
+  answersProbe = true;
+  return false;
 }
 
 std::string ProbeGlRenderer() {
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  if (!answersProbe) return {};
   int out[2];
   if (pipe(out) != 0) return {};
   posix_spawn_file_actions_t actions;
