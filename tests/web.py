@@ -88,6 +88,26 @@ class Failures:
             self.items.append(what)
 
 
+class Beside(threading.Thread):
+    """Runs a function on a thread of its own; join() raises what it raised."""
+
+    def __init__(self, function, *args):
+        super().__init__(daemon=True)
+        self.function, self.args, self.error = function, args, None
+        self.start()
+
+    def run(self):
+        try:
+            self.function(*self.args)
+        except BaseException as e:  # handed to join()
+            self.error = e
+
+    def join(self, timeout=None):
+        super().join(timeout)
+        if self.error:
+            raise self.error
+
+
 # --------------------------------------------------------------------------
 # Node
 
@@ -142,7 +162,6 @@ def node_checks(args, work, fails):
                                 ['--headless', '--seed', '5', '--frames', '30', '--screenshot', 'SHOT'])
     diffs = pixel_differences(png_pixels(ls), png_pixels(ns))
     fails.check(text_shading_only(diffs), f'node: title picture {describe(diffs)}')
-    return ls
 
 
 # --------------------------------------------------------------------------
@@ -651,10 +670,14 @@ def touch_checks(args, browser, site, work, fails):
                 f'{hurt["player"]["life"] if hurt else None} by frame {hurt["frame"] if hurt else None}; after the '
                 f'button: {repaired["player"] if repaired else None})')
 
-    # The game ends at its last frame; its replay is played on Linux.
-    deadline = time.time() + 120
-    while time.time() < deadline and 'ended' not in browser.evaluate("document.getElementById('status').textContent"):
+    # The game ends at its last frame; its replay is played on Linux. A page
+    # that draws slowly (software drawing on a busy machine) gets there
+    # later: it is waited for while its frames come.
+    seen, stalled = frame_count(browser), time.time() + 20
+    while time.time() < stalled and 'ended' not in browser.evaluate("document.getElementById('status').textContent"):
         browser.pump(0.5)
+        if frame_count(browser) > seen:
+            seen, stalled = frame_count(browser), time.time() + 20
     replay = browser.evaluate("FS.readFile('/touch.replay', {encoding: 'utf8'})")
     page_trace = [t for _, t in browser.console_lines() if t.startswith('{"frame":')]
     replay_file = os.path.join(work, 'touch.replay')
@@ -711,7 +734,7 @@ def offline_checks(browser, dist, work, fails):
             text = open(path, encoding='utf-8').read()
             with open(path, 'w', encoding='utf-8') as f:
                 f.write(text.replace(version, newer))
-        browser.open(site.url, 1)
+        browser.open(site.url + '?--seed=5&--trace=-', 1)
         during = browser.evaluate(meta)
         caches = []
         deadline = time.time() + 30
@@ -817,14 +840,21 @@ def main():
         if args.only == 'figures':
             figures_only(args, work)
             return 0
-        linux_title = None
+        # The Node runs keep a core busy each while the browser mostly waits
+        # for its frames: side by side where there are cores to spare.
+        beside = args.only is None and (os.cpu_count() or 1) >= 4
+        node = None
         if args.only != 'chromium':
-            linux_title = node_checks(args, work, fails)
+            if beside:
+                node = Beside(node_checks, args, work, fails)
+            else:
+                node_checks(args, work, fails)
         if args.only != 'node':
-            if linux_title is None:
-                (_, linux_title), _ = run_both(args.native, args.web, work, 'title',
-                                               ['--headless', '--seed', '5', '--frames', '30', '--screenshot', 'SHOT'])
+            (_, linux_title), _ = run_both(args.native, args.web, work, 'chromium-title',
+                                           ['--headless', '--seed', '5', '--frames', '30', '--screenshot', 'SHOT'])
             browser_checks(args, work, fails, linux_title)
+        if node:
+            node.join()
     finally:
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)

@@ -15,7 +15,7 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DZEP
   -DCMAKE_BUILD_TYPE=Release -DZEPHRA_TESTS="${ZEPHRA_WINDOWS_TESTS:-0}" >/dev/null
 targets=(zephra)
 [ "${ZEPHRA_WINDOWS_TESTS:-0}" = 1 ] && targets+=(zephra_tests)
-cmake --build "$build" --target "${targets[@]}" -j "${ZEPHRA_JOBS:-2}" >&2
+cmake --build "$build" --target "${targets[@]}" -j "${ZEPHRA_JOBS:-$(nproc)}" >&2
 
 version=$(sed -n 's/^project(zephra VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 name=zephra-$version-windows-x86_64

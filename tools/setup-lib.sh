@@ -8,6 +8,10 @@
 #                     runs CMD while no other run of NAME does (two builds of
 #                     one cached prefix at once would each remove what the
 #                     other made): a lock in the cache folder
+#   sanitized_build DIR TARGET...
+#                     builds TARGETs in DIR with AddressSanitizer and
+#                     UndefinedBehaviorSanitizer, the benchmarks' autopilot and
+#                     the test hooks: the one build both soaks run on
 
 die() { echo "${me:-zephra}: $*" >&2; exit 1; }
 
@@ -45,4 +49,12 @@ one_at_a_time() {
   "$@" 9>&- || status=$?
   exec 9>&-
   return $status
+}
+
+sanitized_build() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHRA_SANITIZE=ON -DZEPHRA_BENCH=ON \
+    -DZEPHRA_TEST_HOOKS=ON -DZEPHRA_TESTS=OFF >/dev/null || die "cannot configure $dir"
+  cmake --build "$dir" --target "$@" -j "$(nproc)" || die "cannot build $* in $dir"
 }

@@ -4,7 +4,7 @@
     python3 tools/soak.py [--build DIR] [--short] [--seed N] [--ticks N] [--passes N]
 
 DIR is a build configured with -DZEPHRA_SANITIZE=ON -DZEPHRA_BENCH=ON
-(default: build-asan beside this folder). Two runs go side by side:
+(default: build-sanitize beside this folder). Two runs go side by side:
 
   random play  a long replay of random input (held states that change every
                few ticks, fire presses and repairs, odd lags and stalls) so
@@ -303,7 +303,7 @@ def whole_passes(build, seed, passes, work):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", default=os.path.join(ROOT, "build-asan"))
+    parser.add_argument("--build", default=os.path.join(ROOT, "build-sanitize"))
     parser.add_argument("--short", action="store_true", help="the CI run: under a minute")
     parser.add_argument("--seed", type=int, default=20240611)
     parser.add_argument("--ticks", type=int, help="ticks of the random game")

@@ -4,7 +4,7 @@
     python3 tools/window_soak.py [--build DIR] [--frames N] [--seed N] [--speed N] [--jobs N] [--short]
 
 DIR is a build configured with -DZEPHRA_TEST_HOOKS=ON, normally with
--DZEPHRA_SANITIZE=ON as well (default: build-window-soak beside this folder).
+-DZEPHRA_SANITIZE=ON as well (default: build-sanitize beside this folder).
 The game runs under Xvfb with twm as its window manager and SDL's disk audio
 driver writing to a temporary file, so that SDL_mixer mixes every voice. From
 a seed, the soak then:
@@ -813,7 +813,7 @@ def judge_memory(tally, build):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", default=os.path.join(ROOT, "build-window-soak"))
+    parser.add_argument("--build", default=os.path.join(ROOT, "build-sanitize"))
     parser.add_argument("--short", action="store_true", help="the CI run: under two minutes")
     parser.add_argument("--frames", type=int, help="game frames to play in all (default 1,000,000; short 12,000)")
     parser.add_argument("--seed", type=int, default=20261214)
