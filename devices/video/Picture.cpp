@@ -68,7 +68,11 @@ SDL_Surface* TPicture::Surface() const {
 int TPicture::PictureWidth() const { return Surface()->w; }
 int TPicture::PictureHeight() const { return Surface()->h; }
 
-int TPicture::PatternCount() const { return (PictureWidth() / Width()) * (PictureHeight() / Height()); }
+// Asked at every draw of every sprite: counted once.
+int TPicture::PatternCount() const {
+  if (patternCount < 0) patternCount = (PictureWidth() / Width()) * (PictureHeight() / Height());
+  return patternCount;
+}
 
 TRect TPicture::PatternRect(int k) const {
   const int columns = PictureWidth() / Width();
