@@ -1,5 +1,7 @@
 #include "devices/Backend.h"
 
+#include "devices/FontFile.h"
+
 #include "devices/events/HeadlessEvents.h"
 #include "devices/events/SdlEvents.h"
 #include "devices/input/HeadlessInput.h"
@@ -15,8 +17,9 @@ TDevices::TStarted::~TStarted() { StopSdl(); }
 TLibraries::TLibraries() { StartSdl(false); }
 TLibraries::~TLibraries() { StopSdl(); }
 
-TDevices::TDevices(const TBackendOptions& options) : started(options.Headless) {
-  Fonts.FileOf(options.FontFace);  // no font, no game: say so before anything opens
+TDevices::TDevices(const TBackendOptions& options)
+    : fontFile(JapaneseFontFileSoon(options.FontFace)), started(options.Headless) {
+  Fonts.Know(options.FontFace, fontFile.get());  // no font, no game: say so before anything opens
   if (options.Headless) {
     auto d = std::make_unique<THeadlessDisplay>(Fonts);
     window = d.get();

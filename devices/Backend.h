@@ -6,7 +6,9 @@
 // offers); only those rooms include SDL.
 #pragma once
 
+#include <future>
 #include <memory>
+#include <string>
 
 #include "devices/Display.h"
 #include "devices/Events.h"
@@ -37,6 +39,8 @@ class TDevices {
   TDevices& operator=(const TDevices&) = delete;
 
  private:
+  // The font's file, looked up while SDL starts (devices/FontFile.h).
+  std::future<std::string> fontFile;
   // SDL is up before anything else is made, and down after all is gone.
   struct TStarted {
     explicit TStarted(bool headless);

@@ -30,6 +30,8 @@ class TFontLibrary {
   // The file of a face that can write Japanese, preferring the named face.
   // Throws std::runtime_error when there is none.
   const std::string& FileOf(const std::string& face);
+  // The file of a face, looked up already.
+  void Know(const std::string& face, std::string file) { files.emplace(face, std::move(file)); }
   _TTF_Font* Open(const std::string& face, int points);
 
  private:

@@ -58,6 +58,7 @@ class TPicture {
   bool transparent;
   TColor transparentColor;
   mutable SDL_Surface* surface = nullptr;  // no colour key
+  mutable int patternCount = -1;
   // With a transparent colour, each pattern gets a keyed, run-length coded
   // surface of its own, made when first drawn: a clipped keyed blit out of
   // the whole picture walks the runs of every pattern beside it.

@@ -79,18 +79,6 @@ void TSprite::SetZ(int value) {
   }
 }
 
-// The far edge of a rectangle; it stays at the end of the 32-bit range for a
-// sprite placed at the very end of it.
-static int FarEdge(int nearEdge, int size) {
-  const long long edge = static_cast<long long>(nearEdge) + size;
-  return edge > 2147483647 ? 2147483647 : static_cast<int>(edge);
-}
-
-TRect TSprite::BoundsRect() const {
-  const int left = Round(WorldX());
-  const int top = Round(WorldY());
-  return {left, top, FarEdge(left, Width), FarEdge(top, Height)};
-}
 
 void TSprite::Clear() {
   while (!children.empty()) delete children.back();
@@ -137,6 +125,20 @@ void TSprite::CollisionWalkTargets() {
   if (e.children.empty()) return;
   const std::uint64_t last = e.children.back()->order;
   std::uint64_t visited = 0;
+  if (std::has_single_bit(CollisionTargets)) {
+    // One kind (every class of this game's): its list alone, in its order.
+    const auto& list = e.kindLists[std::countr_zero(CollisionTargets)];
+    std::size_t at = 0;
+    for (std::uint64_t searched = e.kindListChanges;;) {
+      if (searched != e.kindListChanges) {
+        searched = e.kindListChanges;
+        at = static_cast<std::size_t>(std::upper_bound(list.begin(), list.end(), visited, OrderAfter) - list.begin());
+      }
+      if (at >= list.size() || list[at].order > last) return;
+      visited = list[at].order;
+      CollisionVisit(list[at++].sprite);
+    }
+  }
   std::size_t at[32];  // per target kind, its list's first entry after `visited`
   std::uint64_t searched = e.kindListChanges - 1;
   for (;;) {

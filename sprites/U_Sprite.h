@@ -91,6 +91,20 @@ class TSprite {
   std::vector<TSprite*> drawList;  // the same sprites by ascending Z
 };
 
+// The far edge of a rectangle; it stays at the end of the 32-bit range for a
+// sprite placed at the very end of it.
+inline int FarEdge(int nearEdge, int size) {
+  const long long edge = static_cast<long long>(nearEdge) + size;
+  return edge > 2147483647 ? 2147483647 : static_cast<int>(edge);
+}
+
+// Inline: the collision tests ask it of every candidate.
+inline TRect TSprite::BoundsRect() const {
+  const int left = Round(WorldX());
+  const int top = Round(WorldY());
+  return {left, top, FarEdge(left, Width), FarEdge(top, Height)};
+}
+
 class TImageSprite : public TSprite {
  public:
   using TSprite::TSprite;

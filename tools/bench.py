@@ -4,12 +4,14 @@ printed beside its goal, for one or more builds side by side in one run (so
 that a before and an after are measured under the same load). A benchmark,
 never a test.
 
-    python3 tools/bench.py [--seconds N] [--only WHAT,...] [NAME=]BUILD ...
+    python3 tools/bench.py [--seconds N] [--only WHAT,...] [--web DIST] [NAME=]BUILD[,DIST] ...
 
 BUILD is a build folder holding zephra (NAME heads its column) (a Release build with
 -DZEPHRA_BENCH=ON, whose bench/zephra_stage_shots also makes the whole pass's
-replays; the last BUILD given that has one makes them for all). WHAT is
-any of start, title, play, pass.
+replays; the last BUILD given that has one makes them for all); DIST, the
+browser build of the same sources for the page's figures (tools/web.sh
+writes it in dist/web, the default for a BUILD without one: --web). WHAT
+is any of start, title, play, pass, page.
 
   start  a window under Xvfb (a virtual X server of its own, no graphics
          card): `zephra --mute --frames 2`, from the start of the process to
@@ -27,15 +29,29 @@ any of start, title, play, pass.
          stage (the autopilot's replays of each section, about 30,000
          frames; each process's start, timed with --frames 1, is left out),
          per frame, against the memory floor measured in the same run: one
-         memset and one memcpy of the 650x490 picture's bytes.
+         memset and one memcpy of the 650x490 picture's bytes;
+  page   the page in headless Chromium (software drawing, as on a phone
+         without a spare GPU; device pixels the size of CSS pixels), served
+         on 127.0.0.1: at 390x844, 1280x720 and 1920x1080, with its smooth
+         scaling and with "Whole pixels", the pictures the game hands to
+         the canvas a second in play (Z held), over 5 s after 2 s of play,
+         and the CPU of all the browser's processes meanwhile. The page
+         shows at most one picture an animation frame, which headless
+         Chromium gives 60 times a second: the goal is every one (the
+         game's 62.5 steps a second then show as on a 60 Hz screen).
+         Needs chromium and Debian's python3-websocket (run it with
+         /usr/bin/python3 where another python3 comes first).
 """
 import argparse
 import ctypes
+import functools
+import http.server
 import os
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
@@ -61,6 +77,27 @@ GOALS = {
     "pass_us": ("whole pass, per frame", "us", None),
     "floor_us": ("memory floor, per frame", "us", None),
 }
+PAGE_SIZES = [(390, 844), (1280, 720), (1920, 1080)]
+for w, h in PAGE_SIZES:
+    for mode in ("smooth", "whole"):
+        GOALS[f"page_{w}x{h}_{mode}"] = (f"page {w}x{h}, {'smooth' if mode == 'smooth' else 'whole pixels'}",
+                                         "frames/s", 60)
+        GOALS[f"page_{w}x{h}_{mode}_cpu"] = (f"  the browser's CPU", "% of a core", None)
+
+# Counts, in the page, the pictures the game hands to the canvas (SDL puts
+# each with putImageData) and the browser's animation frames.
+PAGE_PROBE = """
+(() => {
+  const probe = window.__bench = {puts: 0, frames: 0};
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    probe.puts++;
+    return put.apply(this, args);
+  };
+  const tick = () => { probe.frames++; requestAnimationFrame(tick); };
+  requestAnimationFrame(tick);
+})();
+"""
 
 
 def run_timed(argv, env=None):
@@ -96,9 +133,14 @@ def wakeups(pid):
     return total
 
 
-def measure_start(program, env):
-    runs = [run_timed([program, "--mute", "--frames", "2"], env) for _ in range(5)]
-    return {"start_ms": statistics.median(r[0] for r in runs) * 1000, "start_mib": max(r[2] for r in runs)}
+def measure_start(programs, env, results):
+    """Five starts of each program, the programs taking turns."""
+    runs = [[] for _ in programs]
+    for _ in range(5):
+        for i, program in enumerate(programs):
+            runs[i].append(run_timed([program, "--mute", "--frames", "2"], env))
+    for r, mine in zip(results, runs):
+        r.update({"start_ms": statistics.median(t[0] for t in mine) * 1000, "start_mib": max(t[2] for t in mine)})
 
 
 def measure_window(program, env, x, seconds, play):
@@ -157,6 +199,76 @@ def measure_pass(programs, replays):
     return [c / frames_run for c in cpu]
 
 
+def session_cpu_seconds(sid):
+    """CPU seconds of every process in a session (the browser's tree)."""
+    total = 0.0
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        if int(fields[3]) == sid:
+            total += (int(fields[11]) + int(fields[12])) / TICK
+    return total
+
+
+def measure_page(dist, seconds=5):
+    """Pictures a second that the page hands to its canvas in play, at each
+    size and scaling."""
+    from web import Browser, QuietHandler  # Debian's python3-websocket, only here
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=dist))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = f"http://127.0.0.1:{server.server_address[1]}/?--seed=5&--mute"
+    work = tempfile.mkdtemp(prefix="zephra-bench-page-")
+    browser = Browser(work)
+    z = dict(key="z", code="KeyZ", windowsVirtualKeyCode=90, nativeVirtualKeyCode=90)
+    out = {}
+
+    def wait_for(expression, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if browser.evaluate(expression):
+                return
+            time.sleep(0.02)
+        raise RuntimeError(f"the page never came to {expression}")
+
+    try:
+        browser.call("Runtime.enable")
+        browser.call("Page.enable")
+        browser.call("Emulation.setFocusEmulationEnabled", enabled=True)
+        browser.call("Page.addScriptToEvaluateOnNewDocument", source=PAGE_PROBE)
+        for w, h in PAGE_SIZES:
+            browser.call("Emulation.setDeviceMetricsOverride", width=w, height=h, deviceScaleFactor=1, mobile=False)
+            for mode in ("smooth", "whole"):
+                browser.call("Page.navigate", url=url)
+                wait_for("window.__bench && window.__bench.puts > 0 && !!document.getElementById('whole')")
+                pressed = browser.evaluate("document.getElementById('whole').getAttribute('aria-pressed')") == "true"
+                if pressed != (mode == "whole"):
+                    browser.evaluate("document.getElementById('whole').click()")
+                browser.call("Input.dispatchKeyEvent", type="keyDown", text="z", **z)
+                time.sleep(2)
+                before = browser.evaluate("[window.__bench.puts, window.__bench.frames, performance.now()]")
+                cpu0 = session_cpu_seconds(browser.proc.pid)
+                time.sleep(seconds)
+                cpu1 = session_cpu_seconds(browser.proc.pid)
+                after = browser.evaluate("[window.__bench.puts, window.__bench.frames, performance.now()]")
+                browser.call("Input.dispatchKeyEvent", type="keyUp", **z)
+                took = (after[2] - before[2]) / 1000
+                out[f"page_{w}x{h}_{mode}"] = (after[0] - before[0]) / took
+                out[f"page_{w}x{h}_{mode}_cpu"] = 100 * (cpu1 - cpu0) / took
+                print(f"page {w}x{h} {mode}: {out[f'page_{w}x{h}_{mode}']:.1f} pictures/s, "
+                      f"{(after[1] - before[1]) / took:.1f} animation frames/s", file=sys.stderr)
+            # Whole pixels stays chosen in the page's storage for the next load.
+            browser.evaluate("localStorage.removeItem('zephra.whole')")
+    finally:
+        browser.close()
+        server.shutdown()
+    return out
+
+
 def record_pass(tool, folder):
     out = subprocess.run([tool, "--record-pass", folder, "1"], capture_output=True, text=True, check=True).stdout
     replays = []
@@ -171,7 +283,7 @@ def record_pass(tool, folder):
 
 def show(results, names):
     width = max(12, *(len(n) for n in names))
-    print(f"{'':34} {'goal':>10}  " + "  ".join(f"{n:>{width}}" for n in names))
+    print(f"{'':44} {'goal':>10}  " + "  ".join(f"{n:>{width}}" for n in names))
     for key, (label, unit, goal) in GOALS.items():
         if not any(key in r for r in results):
             continue
@@ -179,19 +291,22 @@ def show(results, names):
         for r in results:
             v = r.get(key)
             cells.append(f"{'-':>{width}}" if v is None else f"{v:>{width}.{1 if v >= 10 else 2}f}")
-        g = "" if goal is None else f"< {goal}" if "pass" not in key else f"<= {goal}"
-        print(f"{label + ' (' + unit + ')':34} {g:>10}  " + "  ".join(cells))
+        g = "" if goal is None else f">= {goal}" if key.startswith("page") else f"<= {goal}" if "pass" in key else f"< {goal}"
+        print(f"{label + ' (' + unit + ')':44} {g:>10}  " + "  ".join(cells))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("builds", nargs="+")
     parser.add_argument("--seconds", type=float, default=60, help="seconds each on the title and in play (60)")
-    parser.add_argument("--only", default="start,title,play,pass")
+    parser.add_argument("--only", default="start,title,play,pass,page")
+    parser.add_argument("--web", default="dist/web", help="the page's build for a BUILD given without one (dist/web)")
     args = parser.parse_args()
     only = set(args.only.split(","))
     names = [b.split("=", 1)[0] if "=" in b else b for b in args.builds]
     args.builds = [b.split("=", 1)[1] if "=" in b else b for b in args.builds]
+    dists = [b.split(",", 1)[1] if "," in b else args.web for b in args.builds]
+    args.builds = [b.split(",", 1)[0] for b in args.builds]
     programs = [os.path.join(b, "zephra") for b in args.builds]
     for p in programs:
         if not os.access(p, os.X_OK):
@@ -206,9 +321,8 @@ def main():
             env = dict(os.environ, DISPLAY=f":{number}", SDL_AUDIODRIVER="dummy")
             x = X(f":{number}")
             # Turn by turn, so that a change of load falls on every build alike.
-            for i, p in enumerate(programs):
-                if "start" in only:
-                    results[i].update(measure_start(p, env))
+            if "start" in only:
+                measure_start(programs, env, results)
             for what in ("title", "play"):
                 if what in only:
                     for i, p in enumerate(programs):
@@ -229,6 +343,13 @@ def main():
             floor = min(floor, memory_floor())
             for r, f in zip(results, per_frame):
                 r.update({"pass_us": f * 1e6, "floor_us": floor * 1e6, "pass_ratio": f / floor})
+
+    if "page" in only:
+        for r, dist in zip(results, dists):
+            if not os.path.exists(os.path.join(dist, "index.html")):
+                parser.error(f"{dist}: no page there (bash tools/web.sh builds it)")
+            print(f"page: {dist}", file=sys.stderr)
+            r.update(measure_page(dist))
 
     show(results, names)
 

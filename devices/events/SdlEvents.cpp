@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,13 @@
 #endif
 
 void StartSdl(bool video) {
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+  // The game reads keys, never text: the input method's compose sequences,
+  // thousands of lines that Xlib parses as SDL opens the display (a tenth of
+  // the time to the first frame), are of no use to it. One the player names
+  // is still read.
+  if (video) setenv("XCOMPOSEFILE", "/dev/null", 0);
+#endif
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
   if (SDL_Init(0) != 0) throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
   if (video) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <stdexcept>
 #include <utility>
 
@@ -34,6 +35,13 @@ void FillPixels(SDL_Surface* s, const SDL_Rect& r, TColor c) {
   if ((c & 0xFF) == ((c >> 8) & 0xFF) && (c & 0xFF) == ((c >> 16) & 0xFF)) {
     // Grey levels, black among them: every byte the same.
     for (int y = 0; y < clip.h; ++y) std::memset(first + y * s->pitch, static_cast<int>(c & 0xFF), bytes);
+    return;
+  }
+  if constexpr (sizeof(wchar_t) == 4) {
+    // The C library's fill of 32-bit values writes the colour without
+    // reading it back, as memset does; a row copied down reads it too.
+    for (int y = 0; y < clip.h; ++y)
+      std::wmemset(reinterpret_cast<wchar_t*>(first + y * s->pitch), static_cast<wchar_t>(c), clip.w);
     return;
   }
   auto* row = reinterpret_cast<std::uint32_t*>(first);

@@ -33,6 +33,10 @@ std::string JapaneseFontFile(const std::string& face) {
   return file;
 }
 
+std::future<std::string> JapaneseFontFileSoon(const std::string& face) {
+  return std::async(std::launch::async, [face] { return JapaneseFontFile(face); });
+}
+
 #else
 
 #include <SDL.h>
@@ -52,6 +56,10 @@ std::string JapaneseFontFile(const std::string&) {
   if (!probe) throw std::runtime_error("the font file " + file + " is missing");
   SDL_RWclose(probe);
   return file;
+}
+
+std::future<std::string> JapaneseFontFileSoon(const std::string& face) {
+  return std::async(std::launch::deferred, [face] { return JapaneseFontFile(face); });
 }
 
 #endif

@@ -22,6 +22,28 @@ SDL_Surface* Decode(std::span<const std::uint8_t> png, const std::string& what) 
   return picture;
 }
 
+// Copies the rectangle src of from to (x, y) on to, clipped as SDL_BlitSurface
+// clips (to the source, then to the target's clip rectangle), row by row
+// with the C library's copy. Both hold 32-bit pixels of the same format.
+// SDL's own copy moves rows whose pitch is not a multiple of 16 bytes (the
+// back surface's) 8 bytes at a time: the city strips, a plain copy of most
+// of the picture every frame, took a third of a whole pass that way.
+void CopyPixels(SDL_Surface* from, SDL_Rect src, SDL_Surface* to, int x, int y) {
+  const SDL_Rect bounds{0, 0, from->w, from->h};
+  SDL_Rect inside;
+  if (!SDL_IntersectRect(&src, &bounds, &inside)) return;
+  x += inside.x - src.x;
+  y += inside.y - src.y;
+  const SDL_Rect placed{x, y, inside.w, inside.h};
+  SDL_Rect clip;
+  if (!SDL_IntersectRect(&placed, &to->clip_rect, &clip)) return;
+  const int sx = inside.x + clip.x - x, sy = inside.y + clip.y - y;
+  const std::size_t bytes = static_cast<std::size_t>(clip.w) * 4;
+  const auto* in = static_cast<const std::uint8_t*>(from->pixels) + sy * from->pitch + sx * 4;
+  auto* out = static_cast<std::uint8_t*>(to->pixels) + clip.y * to->pitch + clip.x * 4;
+  for (int row = 0; row < clip.h; ++row) std::memcpy(out + row * to->pitch, in + row * from->pitch, bytes);
+}
+
 }  // namespace
 
 TPicture::TPicture(std::span<const std::uint8_t> png, const std::string& what, int patternWidth, int patternHeight,
@@ -46,7 +68,11 @@ SDL_Surface* TPicture::Surface() const {
 int TPicture::PictureWidth() const { return Surface()->w; }
 int TPicture::PictureHeight() const { return Surface()->h; }
 
-int TPicture::PatternCount() const { return (PictureWidth() / Width()) * (PictureHeight() / Height()); }
+// Asked at every draw of every sprite: counted once.
+int TPicture::PatternCount() const {
+  if (patternCount < 0) patternCount = (PictureWidth() / Width()) * (PictureHeight() / Height());
+  return patternCount;
+}
 
 TRect TPicture::PatternRect(int k) const {
   const int columns = PictureWidth() / Width();
@@ -84,8 +110,7 @@ void TPicture::Draw(TDirectDrawSurface& dest, int x, int y, int k) const {
     return;
   }
   const TRect r = PatternRect(k);
-  SDL_Rect src{r.Left, r.Top, Width(), Height()};
-  SDL_BlitSurface(Surface(), &src, dest.Handle(), &dst);
+  CopyPixels(Surface(), SDL_Rect{r.Left, r.Top, Width(), Height()}, dest.Handle(), x, y);
 }
 
 std::vector<TColor> TPicture::Pixels() const {
