@@ -67,49 +67,55 @@ void SdlPrescaleThenLinear(benchmark::State& state) {
   f.Label(state);
 }
 
-// SDL's software renderer drawing into the window's pixels: the picture's
-// texture into a render target of the prescaled size, which goes onto the
-// output with linear scaling.
+// SDL's software renderer drawing into the window's pixels, with the
+// picture's texture scaled as asked.
+struct TSoftware {
+  SDL_Renderer* renderer;
+  SDL_Texture* picture;
+  TSoftware(SDL_Surface* out, SDL_ScaleMode mode)
+      : renderer(SDL_CreateSoftwareRenderer(out)),
+        picture(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, SurfaceWidth,
+                                  SurfaceHeight)) {
+    SDL_SetTextureScaleMode(picture, mode);
+  }
+  ~TSoftware() {
+    SDL_DestroyTexture(picture);
+    SDL_DestroyRenderer(renderer);
+  }
+};
+
+// The picture's texture into a render target of the prescaled size, which
+// goes onto the output with linear scaling.
 void SdlRendererTarget(benchmark::State& state) {
   TFrame f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), TScaling::Smooth);
-  SDL_Renderer* r = SDL_CreateSoftwareRenderer(f.out);
-  SDL_Texture* picture = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, SurfaceWidth,
-                                           SurfaceHeight);
-  SDL_Texture* big = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+  TSoftware r(f.out, SDL_ScaleModeNearest);
+  SDL_Texture* big = SDL_CreateTexture(r.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
                                        SurfaceWidth * f.fit.Prescale, SurfaceHeight * f.fit.Prescale);
-  SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
   SDL_SetTextureScaleMode(big, SDL_ScaleModeLinear);
   const SDL_Rect onto = f.Onto();
   for (auto _ : state) {
-    SDL_UpdateTexture(picture, nullptr, f.picture->pixels, f.picture->pitch);
-    SDL_SetRenderTarget(r, big);
-    SDL_RenderCopy(r, picture, nullptr, nullptr);
-    SDL_SetRenderTarget(r, nullptr);
-    SDL_RenderCopy(r, big, nullptr, &onto);
-    SDL_RenderPresent(r);
+    SDL_UpdateTexture(r.picture, nullptr, f.picture->pixels, f.picture->pitch);
+    SDL_SetRenderTarget(r.renderer, big);
+    SDL_RenderCopy(r.renderer, r.picture, nullptr, nullptr);
+    SDL_SetRenderTarget(r.renderer, nullptr);
+    SDL_RenderCopy(r.renderer, big, nullptr, &onto);
+    SDL_RenderPresent(r.renderer);
   }
   SDL_DestroyTexture(big);
-  SDL_DestroyTexture(picture);
-  SDL_DestroyRenderer(r);
   f.Label(state);
 }
 
-// The same renderer with the picture's own texture scaled linearly, no
-// prescale: cheaper, but every pixel of the picture is blurred.
+// The picture's own texture scaled linearly, no prescale: cheaper, but
+// every pixel of the picture is blurred.
 void SdlRendererLinearOnly(benchmark::State& state) {
   TFrame f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), TScaling::Smooth);
-  SDL_Renderer* r = SDL_CreateSoftwareRenderer(f.out);
-  SDL_Texture* picture = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, SurfaceWidth,
-                                           SurfaceHeight);
-  SDL_SetTextureScaleMode(picture, SDL_ScaleModeLinear);
+  TSoftware r(f.out, SDL_ScaleModeLinear);
   const SDL_Rect onto = f.Onto();
   for (auto _ : state) {
-    SDL_UpdateTexture(picture, nullptr, f.picture->pixels, f.picture->pitch);
-    SDL_RenderCopy(r, picture, nullptr, &onto);
-    SDL_RenderPresent(r);
+    SDL_UpdateTexture(r.picture, nullptr, f.picture->pixels, f.picture->pitch);
+    SDL_RenderCopy(r.renderer, r.picture, nullptr, &onto);
+    SDL_RenderPresent(r.renderer);
   }
-  SDL_DestroyTexture(picture);
-  SDL_DestroyRenderer(r);
   f.Label(state);
 }
 
@@ -119,12 +125,9 @@ void SharpScaler(benchmark::State& state) {
   TFrame f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), TScaling::Smooth);
   SDL_Surface* composed = SDL_CreateRGBSurfaceWithFormat(0, SurfaceWidth, SurfaceHeight, 32, SDL_PIXELFORMAT_RGB888);
   TSharpScaler scaler;
-  const int pitch = f.out->pitch / 4;
   for (auto _ : state) {
     std::memcpy(composed->pixels, f.picture->pixels, static_cast<std::size_t>(f.picture->pitch) * SurfaceHeight);
-    scaler.Scale(static_cast<const std::uint32_t*>(composed->pixels), composed->pitch / 4, SurfaceWidth,
-                 SurfaceHeight, static_cast<std::uint32_t*>(f.out->pixels) + f.fit.Y * pitch + f.fit.X, pitch,
-                 f.fit.W, f.fit.H, f.fit.Prescale);
+    scaler.ScaleSurface(composed, f.out, f.fit);
     benchmark::ClobberMemory();
   }
   SDL_FreeSurface(composed);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -159,6 +160,38 @@ TEST(SharpScaler, OnlyTheRectangleIsWrittenAndThePitchesAreKept) {
       // A picture of one colour stays that colour to its last pixel.
       ASSERT_EQ(dst[static_cast<std::size_t>(y) * dstPitch + x], inside ? 0x00406080u : 7u) << x << "," << y;
     }
+}
+
+TEST(SharpScaler, AWindowOfOtherPixelsGetsThePictureInItsOwn) {
+  // The picture's left half red, its right half blue, onto a window whose
+  // pixels hold their channels the other way round, and one of 16 bits.
+  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, SurfaceWidth, SurfaceHeight, 32, SDL_PIXELFORMAT_RGB888);
+  ASSERT_NE(picture, nullptr);
+  const SDL_Rect half{SurfaceWidth / 2, 0, SurfaceWidth / 2, SurfaceHeight};
+  SDL_FillRect(picture, nullptr, 0xFF0000);
+  SDL_FillRect(picture, &half, 0x0000FF);
+  for (Uint32 format : {SDL_PIXELFORMAT_BGR888, SDL_PIXELFORMAT_RGB565}) {
+    SCOPED_TRACE(SDL_GetPixelFormatName(format));
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, 1366, 768, 32, format);
+    ASSERT_NE(out, nullptr);
+    SDL_FillRect(out, nullptr, 0);
+    const TPictureFit fit = FitPicture(out->w, out->h, SurfaceWidth, SurfaceHeight, TScaling::Smooth);
+    TSharpScaler scaler;
+    scaler.ScaleSurface(picture, out, fit);
+    const auto rgb = [&](int x, int y) {
+      Uint32 v = 0;
+      std::memcpy(&v, static_cast<const Uint8*>(out->pixels) + y * out->pitch + x * out->format->BytesPerPixel,
+                  out->format->BytesPerPixel);
+      Uint8 r = 0, g = 0, b = 0;
+      SDL_GetRGB(v, out->format, &r, &g, &b);
+      return std::tuple{int(r), int(g), int(b)};
+    };
+    EXPECT_EQ(rgb(fit.X + 10, 300), std::tuple(255, 0, 0));
+    EXPECT_EQ(rgb(fit.X + fit.W - 10, 300), std::tuple(0, 0, 255));
+    EXPECT_EQ(rgb(fit.X - 1, 300), std::tuple(0, 0, 0));
+    SDL_FreeSurface(out);
+  }
+  SDL_FreeSurface(picture);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "devices/video/PictureFit.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -49,8 +51,9 @@ namespace {
 // pixels a step, without a line of code for each.
 typedef std::uint16_t TLanes __attribute__((vector_size(16)));
 typedef std::uint32_t TFour __attribute__((vector_size(16)));
+typedef std::uint64_t TTwo __attribute__((vector_size(16)));
 
-// a and b mixed byte by byte, weight 256ths of b (0 to 255, repeated in
+// a and b mixed byte by byte, weight 256ths of b (0 to 256, repeated in
 // both lanes of each pixel), whatever the order of the channels: a
 // channel times a weight fits a lane.
 inline TLanes Mix(TLanes a, TLanes b, TLanes weight) {
@@ -81,7 +84,6 @@ constexpr std::uint32_t Lanes(unsigned weight) { return weight | weight << 16; }
 void TSharpScaler::Sample(TTaps& taps, int from, int to, int prescale) {
   const auto n = static_cast<std::size_t>(to);
   taps.From.assign(n, 0);
-  taps.Next.assign(n, 0);
   taps.Weight.assign(n, 0);
   const long long big = static_cast<long long>(from) * prescale;  // the prescaled picture's pixels
   for (std::size_t i = 0; i < n; ++i) {
@@ -92,23 +94,32 @@ void TSharpScaler::Sample(TTaps& taps, int from, int to, int prescale) {
     const long long first = std::max(0LL, at) >> 8;
     const int a = static_cast<int>(first / prescale);
     const int b = static_cast<int>(std::min<long long>((first + 1) / prescale, from - 1));
-    taps.From[i] = a;
-    taps.Next[i] = b;
-    taps.Weight[i] = at > 0 && a != b ? Lanes(static_cast<unsigned>(at & 255)) : 0;
+    // The last pixel is all of the next after the one before, so that the
+    // pair read is always inside the picture.
+    const bool last = a == from - 1;
+    taps.From[i] = last ? a - 1 : a;
+    taps.Weight[i] = last ? Lanes(256) : at > 0 && a != b ? Lanes(static_cast<unsigned>(at & 255)) : 0;
   }
 }
 
 void TSharpScaler::Across(const std::uint32_t* src, std::uint32_t* out) const {
   const int* from = columns.From.data();
-  const int* next = columns.Next.data();
   const std::uint32_t* weight = columns.Weight.data();
+  // Each output pixel's two source pixels in one read; four such pairs
+  // make the four firsts and the four seconds.
+  const auto pair = [src](int at) {
+    std::uint64_t p;
+    std::memcpy(&p, src + at, sizeof p);
+    return p;
+  };
   int x = 0;
   for (; x + 4 <= dw; x += 4) {
-    const TFour a{src[from[x]], src[from[x + 1]], src[from[x + 2]], src[from[x + 3]]};
-    const TFour b{src[next[x]], src[next[x + 1]], src[next[x + 2]], src[next[x + 3]]};
-    Store(out + x, Mix(TLanes(a), TLanes(b), Load(weight + x)));
+    const TFour low = TFour(TTwo{pair(from[x]), pair(from[x + 1])});
+    const TFour high = TFour(TTwo{pair(from[x + 2]), pair(from[x + 3])});
+    Store(out + x, Mix(TLanes(__builtin_shufflevector(low, high, 0, 2, 4, 6)),
+                       TLanes(__builtin_shufflevector(low, high, 1, 3, 5, 7)), Load(weight + x)));
   }
-  for (; x < dw; ++x) out[x] = Mix(src[from[x]], src[next[x]], weight[x]);
+  for (; x < dw; ++x) out[x] = Mix(src[from[x]], src[from[x] + 1], weight[x]);
 }
 
 const std::uint32_t* TSharpScaler::Row(const std::uint32_t* src, int srcPitch, int y) {
@@ -125,7 +136,7 @@ const std::uint32_t* TSharpScaler::Row(const std::uint32_t* src, int srcPitch, i
 
 void TSharpScaler::Scale(const std::uint32_t* src, int srcPitch, int w_, int h_, std::uint32_t* dst, int dstPitch,
                          int dw_, int dh_, int prescale_) {
-  if (w_ <= 0 || h_ <= 0 || dw_ <= 0 || dh_ <= 0 || prescale_ < 1) return;
+  if (w_ < 2 || h_ < 2 || dw_ <= 0 || dh_ <= 0 || prescale_ < 1) return;
   if (w_ != w || h_ != h || dw_ != dw || dh_ != dh || prescale_ != prescale) {
     w = w_, h = h_, dw = dw_, dh = dh_, prescale = prescale_;
     Sample(columns, w, dw, prescale);
@@ -143,10 +154,38 @@ void TSharpScaler::Scale(const std::uint32_t* src, int srcPitch, int w_, int h_,
       std::memcpy(out, upper, bytes);
       continue;
     }
-    const std::uint32_t* lower = Row(src, srcPitch, rows.Next[static_cast<std::size_t>(y)]);
+    const std::uint32_t* lower = Row(src, srcPitch, rows.From[static_cast<std::size_t>(y)] + 1);
     const TLanes lanes = TLanes(TFour{weight, weight, weight, weight});
     int x = 0;
     for (; x + 4 <= dw; x += 4) Store(out + x, Mix(Load(upper + x), Load(lower + x), lanes));
     for (; x < dw; ++x) out[x] = Mix(upper[x], lower[x], weight);
+  }
+}
+
+TSharpScaler::~TSharpScaler() { SDL_FreeSurface(staging); }
+
+void TSharpScaler::ScaleSurface(SDL_Surface* picture, SDL_Surface* out, const TPictureFit& fit) {
+  SDL_Surface* onto = out;
+  SDL_Rect at{fit.X, fit.Y, fit.W, fit.H};
+  if (picture->format->format != out->format->format || out->format->BytesPerPixel != 4) {
+    // A window of other pixels takes the scaled picture through SDL's
+    // conversion.
+    if (staging && (staging->w != fit.W || staging->h != fit.H)) {
+      SDL_FreeSurface(staging);
+      staging = nullptr;
+    }
+    if (!staging) staging = SDL_CreateRGBSurfaceWithFormat(0, fit.W, fit.H, 32, picture->format->format);
+    if (!staging) return;
+    onto = staging;
+    at = SDL_Rect{0, 0, fit.W, fit.H};
+  }
+  if (SDL_LockSurface(onto) != 0) return;
+  const int pitch = onto->pitch / 4;
+  Scale(static_cast<const std::uint32_t*>(picture->pixels), picture->pitch / 4, picture->w, picture->h,
+        static_cast<std::uint32_t*>(onto->pixels) + at.y * pitch + at.x, pitch, fit.W, fit.H, fit.Prescale);
+  SDL_UnlockSurface(onto);
+  if (onto != out) {
+    SDL_Rect dst{fit.X, fit.Y, fit.W, fit.H};
+    SDL_BlitSurface(staging, nullptr, out, &dst);
   }
 }

@@ -11,6 +11,8 @@
 
 #include "devices/Window.h"
 
+struct SDL_Surface;
+
 struct TPictureFit {
   int X = 0, Y = 0, W = 0, H = 0;  // the picture's rectangle on the output
   int Prescale = 1;                // whole squares of this size first...
@@ -39,15 +41,23 @@ TWindowFit FitWindow(int wanted, int picW, int picH, int usableW, int usableH, T
 // the sizes of the last call.
 class TSharpScaler {
  public:
-  // Pitches are in pixels.
+  TSharpScaler() = default;
+  TSharpScaler(const TSharpScaler&) = delete;
+  TSharpScaler& operator=(const TSharpScaler&) = delete;
+  ~TSharpScaler();
+
+  // The picture's surface onto the fit's rectangle of out, whose pixels may
+  // be of another 32-bit format (through SDL's conversion) or fewer bits.
+  void ScaleSurface(SDL_Surface* picture, SDL_Surface* out, const TPictureFit& fit);
+  // Pitches are in pixels; the picture is 2 x 2 pixels or more.
   void Scale(const std::uint32_t* src, int srcPitch, int w, int h, std::uint32_t* dst, int dstPitch, int dw, int dh,
              int prescale);
 
  private:
-  // An output column's (or row's) sample: the source's pixel From, and
-  // Weight 256ths of the next one, Next (the same at the last).
+  // An output column's (or row's) sample: Weight 256ths of the source's
+  // pixel From + 1, the rest of pixel From.
   struct TTaps {
-    std::vector<int> From, Next;
+    std::vector<int> From;
     std::vector<std::uint32_t> Weight;  // in both 16-bit lanes of a pixel
   };
   static void Sample(TTaps& taps, int from, int to, int prescale);
@@ -60,4 +70,5 @@ class TSharpScaler {
   std::vector<std::uint32_t> kept[2];
   int keptRow[2] = {-1, -1};
   int nextKept = 0;
+  SDL_Surface* staging = nullptr;  // for an output whose pixels are not the picture's
 };

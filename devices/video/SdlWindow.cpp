@@ -38,13 +38,21 @@ const char* GlRendererName() {
   return glGetString ? reinterpret_cast<const char*>(glGetString(GL_RENDERER_NAME)) : nullptr;
 }
 
+}  // namespace
+
 // A GL renderer that draws on the CPU (no graphics card, a virtual display)
-// costs several times what SDL's own software path does.
-bool DrawsOnTheCpu(SDL_Renderer* renderer) {
+// costs several times what copying the picture into the window's pixels
+// does, and so does SDL's software renderer, which SDL falls back on where
+// no other opens (measured here full screen on 1920 x 1080: more than a
+// whole core, against 12 %).
+bool RendererDrawsOnTheCpu(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
-  return CpuRendererName(GlRendererName());
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if (std::strcmp(info.name, "software") == 0) return true;
+  return std::strncmp(info.name, "opengl", 6) == 0 && CpuRendererName(GlRendererName());
 }
+
+namespace {
 
 // Whether GL draws on a graphics card here. The X server tells without
 // loading GL where it can; elsewhere the name GL's renderer gives, asked in
@@ -217,7 +225,7 @@ void TSdlWindow::OpenWindow(bool fill) {
 void TSdlWindow::Show() {
   if (!softwareFirst) {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (renderer && DrawsOnTheCpu(renderer)) {
+    if (renderer && RendererDrawsOnTheCpu(renderer)) {
       SDL_DestroyRenderer(renderer);
       renderer = nullptr;
       softwareFirst = true;
@@ -324,7 +332,6 @@ TSdlWindow::~TSdlWindow() {
   for (auto& [key, s] : texts) SDL_FreeSurface(s);
   SDL_FreeSurface(composed);
   SDL_FreeSurface(turned);
-  SDL_FreeSurface(staging);
 }
 
 void TSdlWindow::SetRotation(int degrees) {
@@ -423,32 +430,6 @@ SDL_Surface* TSdlWindow::ComposedPicture(SDL_Surface* back) {
   return turned;
 }
 
-void TSdlWindow::ScaleSmoothly(SDL_Surface* picture, SDL_Surface* out, const TPictureFit& fit) {
-  SDL_Surface* onto = out;
-  SDL_Rect at{fit.X, fit.Y, fit.W, fit.H};
-  if (picture->format->format != out->format->format || out->format->BytesPerPixel != 4) {
-    // A window of other pixels takes the scaled picture through SDL's
-    // conversion.
-    if (staging && (staging->w != fit.W || staging->h != fit.H)) {
-      SDL_FreeSurface(staging);
-      staging = nullptr;
-    }
-    if (!staging) staging = SDL_CreateRGBSurfaceWithFormat(0, fit.W, fit.H, 32, picture->format->format);
-    if (!staging) return;
-    onto = staging;
-    at = SDL_Rect{0, 0, fit.W, fit.H};
-  }
-  if (SDL_LockSurface(onto) != 0) return;
-  const int pitch = onto->pitch / 4;
-  scaler.Scale(static_cast<const std::uint32_t*>(picture->pixels), picture->pitch / 4, picture->w, picture->h,
-               static_cast<std::uint32_t*>(onto->pixels) + at.y * pitch + at.x, pitch, fit.W, fit.H, fit.Prescale);
-  SDL_UnlockSurface(onto);
-  if (onto != out) {
-    SDL_Rect dst{fit.X, fit.Y, fit.W, fit.H};
-    SDL_BlitSurface(staging, nullptr, out, &dst);
-  }
-}
-
 void TSdlWindow::PaintWindowPixels() {
   SDL_Surface* out = SDL_GetWindowSurface(window);
   if (!out) return;
@@ -472,7 +453,7 @@ void TSdlWindow::PaintWindowPixels() {
   }
   const int s = fit.Prescale;
   if (fit.Smooth) {
-    ScaleSmoothly(picture, out, fit);
+    scaler.ScaleSurface(picture, out, fit);
   } else if (s == 1 && picture->format->format == out->format->format && out->w >= pw && out->h >= ph &&
              !SDL_MUSTLOCK(out)) {
     CopyRows(picture, out, dst.x, dst.y);

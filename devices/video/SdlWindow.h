@@ -70,7 +70,6 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   void PaintWindowPixels();
   // The picture with its overlays (turned where it is) for the window's pixels.
   SDL_Surface* ComposedPicture(SDL_Surface* back);
-  void ScaleSmoothly(SDL_Surface* picture, SDL_Surface* out, const TPictureFit& fit);
   // The renderer lays whole squares out itself, or takes them smoothly.
   void LayRenderer(bool smooth);
   // The texture the picture is drawn upright into at the prescale.
@@ -108,7 +107,6 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   SDL_Surface* composed = nullptr;
   SDL_Surface* turned = nullptr;
   TSharpScaler scaler;
-  SDL_Surface* staging = nullptr;  // for a window whose pixels are not the picture's
   // The window size and the picture's place the black border was laid for.
   int borderedW = 0, borderedH = 0;
   TPictureFit bordered;
@@ -117,3 +115,6 @@ class TSdlWindow final : public TDXDraw, public TWindow {
 // Whether a GL renderer of that name draws on the CPU (Mesa's software
 // rasterisers); no name, no GL: true.
 bool CpuRendererName(const char* name);
+// Whether the renderer draws on the CPU: SDL's software renderer, or GL on
+// one of those rasterisers. The window's own pixels are lighter there.
+bool RendererDrawsOnTheCpu(SDL_Renderer* renderer);
