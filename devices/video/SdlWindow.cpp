@@ -383,7 +383,8 @@ bool TSdlWindow::PresentWaitsForRefresh() const {
 void TSdlWindow::Present(const TDirectDrawSurface& back) {
   SDL_Surface* surface = back.Handle();
   if (texture) SDL_UpdateTexture(texture, nullptr, surface->pixels, surface->pitch);
-  Repaint();
+  if (renderer) Repaint();
+  else PaintWindowPixels(false);
 }
 
 SDL_Surface* TSdlWindow::Text(const std::string& text, const TOverlayFont& font) {
@@ -430,7 +431,7 @@ SDL_Surface* TSdlWindow::ComposedPicture(SDL_Surface* back) {
   return turned;
 }
 
-void TSdlWindow::PaintWindowPixels() {
+void TSdlWindow::PaintWindowPixels(bool wholeWindow) {
   SDL_Surface* out = SDL_GetWindowSurface(window);
   if (!out) return;
   const int pw = TurnedWidth(rotation), ph = TurnedHeight(rotation);
@@ -450,6 +451,7 @@ void TSdlWindow::PaintWindowPixels() {
     borderedW = out->w;
     borderedH = out->h;
     bordered = fit;
+    wholeWindow = true;
   }
   const int s = fit.Prescale;
   if (fit.Smooth) {
@@ -466,12 +468,17 @@ void TSdlWindow::PaintWindowPixels() {
     TPixelsCanvas canvas(*this, out, dst, s);
     DrawOverlays(canvas);
   }
-  SDL_UpdateWindowSurface(window);
+  // A new frame changes the picture alone; the X server is handed the
+  // black around it only when it is laid, or the window was uncovered.
+  SDL_Rect shown;
+  const SDL_Rect all{0, 0, out->w, out->h};
+  if (wholeWindow || !SDL_IntersectRect(&dst, &all, &shown)) SDL_UpdateWindowSurface(window);
+  else SDL_UpdateWindowSurfaceRects(window, &shown, 1);
 }
 
 void TSdlWindow::Repaint() {
   if (!renderer) {
-    PaintWindowPixels();
+    PaintWindowPixels(true);
     return;
   }
   if (!texture) return;

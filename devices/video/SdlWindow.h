@@ -67,7 +67,9 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   void OpenWindow(bool fullscreen);
   void CloseWindow();
   void Show();
-  void PaintWindowPixels();
+  // A new frame paints the picture's rectangle; all of it where the window
+  // needs painting whole.
+  void PaintWindowPixels(bool wholeWindow);
   // The picture with its overlays (turned where it is) for the window's pixels.
   SDL_Surface* ComposedPicture(SDL_Surface* back);
   // The renderer lays whole squares out itself, or takes them smoothly.
