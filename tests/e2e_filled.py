@@ -166,6 +166,29 @@ class FilledScreen(GameRun):
         left = [screen.pixel(fit[0], y) for y in range(0, int(shown(fit, 0, 0, 480)[1]))]
         self.assertGreater(sum(1 for p in left if p != BLACK), 0.9 * len(left))
         self.assertEqual({screen.pixel(fit[0] - 1, y) for y in range(screen.height)}, {BLACK})
+    def test_a_scale_too_large_for_the_screen_opens_the_largest_window_that_fits_with_its_frame(self):
+        with open(os.path.join(self.config, "zephra", "settings.conf"), "w", encoding="utf-8") as f:
+            f.write("")
+        env = dict(self.start_x("1366x768"), XDG_CONFIG_HOME=self.config)
+        start_wm(self, env, "openbox")
+        game, window = self.open_game(env, "--mute", "--seed", "5", "--scale", "2")
+        self.wait_for_frames(game, 10)
+        time.sleep(0.3)
+        x, y, w, h = e2e.WindowKeys.geometry(self, env, window)
+        extents = self.x_tool(env, "xprop", "-id", window, "_NET_FRAME_EXTENTS").split("=")[-1]
+        left, right, top, bottom = (int(v) for v in extents.split(","))
+        # The window and its frame take the screen's height, the picture's
+        # shape, the middle of the screen.
+        self.assertEqual((y - top, y + h + bottom), (0, 768))
+        self.assertLessEqual(abs(w - h * 650 / 490), 1, (w, h))
+        self.assertLessEqual(abs((x - left) - (1366 - (x + w + right))), 1, (x, w))
+        screen = XScreen(env)
+        for point, axis in SIDES:
+            self.assert_sharp_side(screen, (x, y, w, h), 0, point, axis)
+        err = self.quit_game(env, game, window)
+        self.assertEqual(err, f"zephra: --scale 2 does not fit the screen; showing the picture at scale "
+                              f"{w / 650:.3g}\n")
+
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:

@@ -112,7 +112,8 @@ TEST(SharpScaler, AtTheWholeScaleEachPixelIsASquare) {
   for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint32_t>(i * 0x01234567u);
   const TScaled out = Scale(src, 5, 3, 15, 9, 3);
   for (int y = 0; y < 9; ++y)
-    for (int x = 0; x < 15; ++x) ASSERT_EQ(out.At(x, y), src[static_cast<std::size_t>(y / 3) * 5 + x / 3]) << x << "," << y;
+    for (int x = 0; x < 15; ++x)
+      ASSERT_EQ(out.At(x, y), src[static_cast<std::size_t>(y / 3) * 5 + x / 3]) << x << "," << y;
 }
 
 TEST(SharpScaler, AnEdgeBlursByOnePixelAtMostWhereItShouldBe) {

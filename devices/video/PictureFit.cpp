@@ -37,8 +37,8 @@ TPictureFit FitPicture(int outW, int outH, int picW, int picH, TScaling scaling)
 }
 
 TWindowFit FitWindow(int wanted, int picW, int picH, int usableW, int usableH, TScaling scaling) {
-  const bool fits = picW * wanted <= usableW && picH * wanted <= usableH;
-  if (wanted <= 1 || fits) return {picW * std::max(1, wanted), picH * std::max(1, wanted), true, double(std::max(1, wanted))};
+  const int n = std::max(1, wanted);
+  if (n == 1 || (picW * n <= usableW && picH * n <= usableH)) return {picW * n, picH * n, true, double(n)};
   const TPictureFit f = FitPicture(usableW, usableH, picW, picH, scaling);
   if (f.W <= picW || f.H <= picH) return {picW, picH, false, 1};
   return {f.W, f.H, false, static_cast<double>(f.W) / picW};
@@ -47,8 +47,8 @@ TWindowFit FitWindow(int wanted, int picW, int picH, int usableW, int usableH, T
 namespace {
 
 // Four pixels as eight 16-bit lanes, two channels of a pixel each: GCC and
-// Clang make these SSE2 (or NEON, or WebAssembly SIMD) operations, four
-// pixels a step, without a line of code for each.
+// Clang make these SSE2 operations (NEON on ARM), four pixels a step,
+// without a line of code for each machine.
 typedef std::uint16_t TLanes __attribute__((vector_size(16)));
 typedef std::uint32_t TFour __attribute__((vector_size(16)));
 typedef std::uint64_t TTwo __attribute__((vector_size(16)));

@@ -171,9 +171,6 @@ TSdlWindow::TSdlWindow(TFontLibrary& fonts, const char* caption, const TWindowOp
   const TWindowFit fit = WindowFit();
   windowW = fit.W;
   windowH = fit.H;
-  if (!fit.Fits)
-    std::fprintf(stderr, "zephra: --scale %d does not fit the screen; showing the picture at scale %.3g\n", wanted,
-                 fit.Scale);
   windowX = 203;
   windowY = 481;
   SDL_Rect usable;
@@ -199,6 +196,30 @@ TSdlWindow::TSdlWindow(TFontLibrary& fonts, const char* caption, const TWindowOp
     fullscreen = options.Fullscreen;
   }
   Show();
+  if (wanted > 1) LeaveRoomForTheFrame();
+  const TWindowFit shown = WindowFit();
+  if (!shown.Fits)
+    std::fprintf(stderr, "zephra: --scale %d does not fit the screen; showing the picture at scale %.3g\n", wanted,
+                 shown.Scale);
+}
+
+void TSdlWindow::LeaveRoomForTheFrame() {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (fullscreen) return;
+  SDL_PumpEvents();
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
+  frameW = left + right;
+  frameH = top + bottom;
+  const TWindowFit fit = WindowFit();
+  if (fit.W == windowW && fit.H == windowH) return;
+  windowW = fit.W;
+  windowH = fit.H;
+  SDL_SetWindowSize(window, windowW, windowH);
+  // Centred with its frame: SDL places the window's inside.
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+    SDL_SetWindowPosition(window, usable.x + left + (usable.w - windowW - frameW) / 2,
+                          usable.y + top + (usable.h - windowH - frameH) / 2);
 }
 
 void TSdlWindow::OpenWindow(bool fill) {
@@ -232,6 +253,7 @@ void TSdlWindow::Show() {
     }
   }
   if (renderer) {
+    // A new renderer starts in whole squares, laid out by itself.
     rendererSmooth = true;
     LayRenderer(false);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -273,7 +295,7 @@ TWindowFit TSdlWindow::WindowFit() const {
   const int w = TurnedWidth(rotation), h = TurnedHeight(rotation);
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {w * wantedScale, h * wantedScale, true, double(wantedScale)};
-  return FitWindow(wantedScale, w, h, usable.w, usable.h, scaling);
+  return FitWindow(wantedScale, w, h, usable.w - frameW, usable.h - frameH, scaling);
 }
 
 void TSdlWindow::LayRenderer(bool smooth) {
@@ -506,7 +528,8 @@ void TSdlWindow::Repaint() {
     const SDL_Rect onto = fit.Smooth ? SDL_Rect{fit.X, fit.Y, fit.W, fit.H} : SDL_Rect{0, 0, pw, ph};
     if (!RenderTurned(renderer, target, rotation, fit.Smooth ? fit.Prescale : 1, onto, draw)) draw();
   } else {
-    // A renderer that cannot draw into a texture shows the picture upright.
+    // Upright in whole squares, straight onto the output; a renderer that
+    // cannot draw into a texture shows a turned picture upright too.
     draw();
   }
   SDL_RenderPresent(renderer);  // waits for the vertical blank

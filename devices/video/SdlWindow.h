@@ -62,8 +62,12 @@ class TSdlWindow final : public TDXDraw, public TWindow {
     }
   };
 
-  // The window's size for the scale asked for, turned as it is.
+  // The window's size for the scale asked for, turned as it is, with room
+  // for the window manager's frame around it.
   TWindowFit WindowFit() const;
+  // Once the window manager has framed the window, how large the frame is
+  // is known: a window too large with it is made smaller.
+  void LeaveRoomForTheFrame();
   void OpenWindow(bool fullscreen);
   void CloseWindow();
   void Show();
@@ -87,6 +91,7 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   int wantedScale = 1;
   TScaling scaling = TScaling::Smooth;
   int windowW = SurfaceWidth, windowH = SurfaceHeight;  // out of fullscreen
+  int frameW = 0, frameH = 0;                            // the manager's frame, where known
   int rotation = 0;
   int windowX = 0, windowY = 0;
   bool fullscreen = false;
