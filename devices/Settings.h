@@ -9,6 +9,7 @@
 //   autofire = 12
 //   focuspause = off
 //   rotation = 90
+//   scaling = whole
 //
 // A key is named as SDL names it ("Z", "Space", "Return", "Up", "Keypad 8",
 // "F11"; letter case does not matter), "Alt+" a key for pause,
@@ -53,6 +54,9 @@ struct TSettings {
   // How far the picture is turned, clockwise, for a monitor on its side:
   // 0, 90 or 270 degrees.
   int Rotation = 0;
+  // Where the screen is no whole number of times the picture's size: the
+  // largest picture that fits, scaled smoothly, or whole squares only.
+  TScaling Scaling = TScaling::Smooth;
 
   const TActionKeys& operator[](TAction a) const { return Actions[static_cast<int>(a)]; }
   TActionKeys& operator[](TAction a) { return Actions[static_cast<int>(a)]; }
@@ -64,7 +68,7 @@ constexpr int AutoFireMax = 30;  // a press and a release take two frames at lea
 // The game's own keys: arrows, H J K L and the numeric pad to move; Z,
 // Space and button 1 to fire; X, Enter and button 2 to repair; P and Pause;
 // F11 and Alt+Enter; F10 turns the picture. Auto-fire off, the pause on
-// focus loss on, the picture upright.
+// focus loss on, the picture upright and scaled smoothly.
 TSettings DefaultSettings();
 
 // Whether a key pressed (its key code, with Alt held or not) is one of the

@@ -14,11 +14,16 @@
 // monitor on its side either way.
 constexpr bool IsRotation(int degrees) { return degrees == 0 || degrees == 90 || degrees == 270; }
 
+// How the picture is scaled where the window is no whole number of times
+// its size: smoothly to the largest size that fits, or in whole squares only.
+enum class TScaling { Smooth, Whole };
+
 // How a window opens.
 struct TWindowOptions {
   int Scale = 1;
   bool Fullscreen = false;
   int Rotation = 0;  // degrees clockwise: 0, 90 or 270
+  TScaling Scaling = TScaling::Smooth;
 };
 
 // The face, size and colours of an overlay's text.

@@ -31,7 +31,7 @@ const char* const UsageText =
     "  --power N            start each game with a volley of N shots (1, 2, 3, 4, 6,\n"
     "                       8, 10 or 12); alone, a practice from the start\n"
     "  --print-practice     print the practice points of the stage and exit\n"
-    "  --scale N            show the picture N times as large (1..8; less where the screen is smaller)\n"
+    "  --scale N            show the picture N times as large (1..8; as large as fits a smaller screen)\n"
     "  --fullscreen         show the picture on the whole screen (F11 or Alt+Enter switch; P pauses)\n"
     "  --rotate DEGREES     turn the picture 90 or 270 degrees clockwise, for a monitor\n"
     "                       on its side (0: upright); F10 turns it while playing\n"
@@ -57,7 +57,9 @@ const char* const UsageText =
     "  fire = Z, Space, Button1       (also up, down, left, right, repair, pause,\n"
     "  autofire = 12                   fullscreen, rotate; autofire off or 1 to 30 a second)\n"
     "  focuspause = off               (on: a game pauses when its window loses the focus)\n"
-    "  rotation = 90                  (0, 90 or 270: how the picture starts turned)\n";
+    "  rotation = 90                  (0, 90 or 270: how the picture starts turned)\n"
+    "  scaling = whole                (smooth: the largest picture that fits, sharp;\n"
+    "                                  whole: whole squares only)\n";
 
 namespace {
 

@@ -780,14 +780,23 @@ class RealWindow(GameRun):
         return p.stdout.decode()
 
     def test_window_caption_size_and_escape(self):
-        # On a 1600 x 1200 screen scale 2 fits and 3 does not.
+        # On a 1600 x 1200 screen scale 2 fits and 3 does not: the window
+        # takes the largest size that fits, or the largest whole scale where
+        # the player keeps whole squares.
         env = self.start_x("1600x1200")
-        cases = [([], (650, 490), ""), (["--scale", "2"], (1300, 980), ""),
-                 (["--scale", "3"], (1300, 980), "zephra: --scale 3 does not fit the screen; "
-                                                 "showing the picture at scale 2\n")]
-        for args, size, said in cases:
-            with self.subTest(args=args):
-                game = subprocess.Popen([ZEPHRA, "--mute", *args], cwd=self.dir, env=dict(os.environ, **env),
+        config = os.path.join(self.dir, "config")
+        os.makedirs(os.path.join(config, "zephra"))
+        cases = [([], "", (650, 490), ""), (["--scale", "2"], "", (1300, 980), ""),
+                 (["--scale", "3"], "", (1592, 1200), "zephra: --scale 3 does not fit the screen; "
+                                                      "showing the picture at scale 2.45\n"),
+                 (["--scale", "3"], "scaling = whole\n", (1300, 980), "zephra: --scale 3 does not fit the screen; "
+                                                                      "showing the picture at scale 2\n")]
+        for args, settings, size, said in cases:
+            with self.subTest(args=args, settings=settings):
+                with open(os.path.join(config, "zephra", "settings.conf"), "w", encoding="utf-8") as f:
+                    f.write(settings)
+                game = subprocess.Popen([ZEPHRA, "--mute", *args], cwd=self.dir,
+                                        env=dict(os.environ, **env, XDG_CONFIG_HOME=config),
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 try:
                     window = self.x_tool(env, "xdotool", "search", "--sync", "--name", "Zephra").split()[0]
@@ -1183,11 +1192,15 @@ class WindowKeys(GameRun):
         self.assertEqual(screen.pixel(x0 + 40 * scale, y0 + 40 * scale - 1), BLACK)
         return screen
 
+    settings_home = FaultTest.settings_home
+
     def test_fullscreen_and_back_keep_the_picture_whole_and_centred(self):
-        # On 1400 x 1100 the picture fits twice over: centred at (50, 60).
+        # On 1400 x 1100 the picture fits twice over: centred at (50, 60),
+        # in whole squares where the player keeps them (smooth scaling is
+        # e2e_filled.py's).
         for manager in (False, True):
             with self.subTest(manager="twm" if manager else "none"):
-                env = self.start_x("1400x1100")
+                env = dict(self.start_x("1400x1100"), XDG_CONFIG_HOME=self.settings_home("scaling = whole\n"))
                 if manager:
                     start_wm(self, env)
                 game, window = self.open_game(env, "--mute", "--fullscreen")
@@ -1245,7 +1258,7 @@ class WindowKeys(GameRun):
         # window on the whole screen, and gives it back as it was.
         self.run_ok("--headless", "--frames", "3", "--seed", "1", "--screenshot", "title.png")
         title = Png(self.path("title.png"))
-        env = self.start_x("1400x1100")
+        env = dict(self.start_x("1400x1100"), XDG_CONFIG_HOME=self.settings_home("scaling = whole\n"))
         start_wm(self, env, "openbox")
         game, window = self.open_game(env, "--mute")
         _, placed = self.wait_for_size(env, (650, 490))

@@ -194,10 +194,20 @@ class AroundTheGame(GameRun):
         self.assertEqual(wrong[:5], [])
         self.assertGreater(len({at(x, y) for y in range(440, 490) for x in range(40, 640)}), 10)
 
+    def whole_squares(self):
+        """A configuration folder that keeps whole squares: the turn's
+        pixels are checked one for one."""
+        home = self.dir + "-whole"
+        os.makedirs(os.path.join(home, "zephra"), exist_ok=True)
+        self.addCleanup(shutil.rmtree, home, True)
+        with open(os.path.join(home, "zephra", "settings.conf"), "w", encoding="utf-8") as f:
+            f.write("scaling = whole\n")
+        return home
+
     def test_the_picture_turns_for_a_monitor_on_its_side(self):
         title = self.headless_title()
         # 490 x 650 three times over does not fit 1400 x 1400: twice does.
-        env = self.env("1400x1400")
+        env = dict(self.env("1400x1400"), XDG_CONFIG_HOME=self.whole_squares())
         game, window = self.open_game(env, "--mute", "--seed", str(SEED), "--rotate", "90", "--scale", "3")
         window, _ = self.wait_for_size(env, (980, 1300))
         self.wait_for_frames(game, 10)
@@ -233,7 +243,7 @@ class AroundTheGame(GameRun):
     def test_turned_while_it_fills_the_screen_the_window_comes_back_turned(self):
         # Under a manager that fills the screen when asked (as most desktops).
         title = self.headless_title()
-        env = self.env("1400x1100")
+        env = dict(self.env("1400x1100"), XDG_CONFIG_HOME=self.whole_squares())
         start_wm(self, env, "openbox")
         game, window = self.open_game(env, "--mute", "--seed", str(SEED))
         window, _ = self.wait_for_size(env, (650, 490))

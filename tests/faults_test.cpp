@@ -190,6 +190,17 @@ TEST(GraphicsCard, TheRenderersNameTellsWhetherTheCpuDraws) {
     EXPECT_EQ(CpuRendererName(c.name), c.cpu) << (c.name ? c.name : "no GL");
 }
 
+// SDL falls back on its software renderer where no other opens: the
+// window draws into its own pixels instead.
+TEST(GraphicsCard, SdlsSoftwareRendererIsTakenForTheCpu) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_TRUE(RendererDrawsOnTheCpu(renderer));
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+}
+
 // The X server's extensions tell, without loading GL, whether a card can
 // draw: the lists as each kind of server gives them.
 // Only a program whose entry answers the probe is run again as the probe:

@@ -98,7 +98,8 @@ TEST(Rotation, TheRenderersTurnIsTheCopysAtEveryScale) {
       // An overlay drawn upright into the target turns with the picture.
       const SDL_Rect overlay{600, 10, 20, 5};
       bool drawn = false;
-      ASSERT_TRUE(RenderTurned(renderer, target, rotation, [&] {
+      const SDL_Rect onto{0, 0, TurnedWidth(rotation), TurnedHeight(rotation)};
+      ASSERT_TRUE(RenderTurned(renderer, target, rotation, 1, onto, [&] {
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_SetRenderDrawColor(renderer, 0x12, 0x34, 0x56, 255);
         SDL_RenderFillRect(renderer, &overlay);
@@ -133,7 +134,7 @@ TEST(Rotation, TheRenderersTurnIsTheCopysAtEveryScale) {
 
 TEST(Rotation, ARendererWithoutATargetDrawsNothingTurned) {
   bool drawn = false;
-  EXPECT_FALSE(RenderTurned(nullptr, nullptr, 90, [&] { drawn = true; }));
+  EXPECT_FALSE(RenderTurned(nullptr, nullptr, 90, 1, SDL_Rect{0, 0, 490, 650}, [&] { drawn = true; }));
   EXPECT_FALSE(drawn);
 }
 

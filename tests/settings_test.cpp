@@ -71,6 +71,7 @@ TEST(Settings, TheDefaultsAreTheGamesOwnKeys) {
   EXPECT_EQ(d.AutoFire, 0);
   EXPECT_TRUE(d.FocusPause);
   EXPECT_EQ(d.Rotation, 0);
+  EXPECT_EQ(d.Scaling, TScaling::Smooth);
 }
 
 TEST(Settings, KeysThatAskForPauseAndFullscreen) {
@@ -130,10 +131,12 @@ TEST(Settings, GoodAndBadLines) {
          s[TAction::Rotate] = {{{SDLK_r, true}, {SDLK_F9, false}}, {}};
        }},
       {"the pause on focus loss said again, upright", "FocusPause = On\nrotation = 0\n", {}, [](TSettings&) {}},
+      {"whole squares only", "Scaling = WHOLE\n", {}, [](TSettings& s) { s.Scaling = TScaling::Whole; }},
+      {"smooth scaling said again", "scaling = smooth\n", {}, [](TSettings&) {}},
 
       {"unknown action", "fire = C\njump = Space\n",
        {"keys.conf:2: unknown action 'jump' (the actions are up, down, left, right, fire, repair, pause, "
-        "fullscreen, rotate, autofire, focuspause, rotation); the line is left out"},
+        "fullscreen, rotate, autofire, focuspause, rotation, scaling); the line is left out"},
        [](TSettings& s) { s[TAction::Fire] = Keys({SDLK_c}); }},
       {"unknown key: the action keeps its keys", "fire = C, Fiire\n",
        {"keys.conf:1: unknown key 'Fiire'; keeping fire on Z, Space, Button1"}, [](TSettings&) {}},
@@ -179,6 +182,11 @@ TEST(Settings, GoodAndBadLines) {
        {"keys.conf:1: rotation is 0, 90 or 270 (degrees clockwise), not 'ninety'; keeping 0",
         "keys.conf:2: rotation was given on line 1 already; this line is left out"},
        [](TSettings&) {}},
+      {"a scaling given twice: the first line holds", "scaling = whole\nscaling = sharp\n",
+       {"keys.conf:2: scaling was given on line 1 already; this line is left out"},
+       [](TSettings& s) { s.Scaling = TScaling::Whole; }},
+      {"a scaling the window does not have", "scaling = nearest\n",
+       {"keys.conf:1: scaling is smooth or whole, not 'nearest'; keeping smooth"}, [](TSettings&) {}},
       {"good lines around a bad one, line numbers count every line", "# keys\nfire = C\n\nrepair = Nope\nup = W\n",
        {"keys.conf:4: unknown key 'Nope'; keeping repair on X, Return, Keypad Enter, Button2"},
        [](TSettings& s) {
@@ -198,6 +206,7 @@ TEST(Settings, GoodAndBadLines) {
     EXPECT_EQ(s.AutoFire, want.AutoFire);
     EXPECT_EQ(s.FocusPause, want.FocusPause);
     EXPECT_EQ(s.Rotation, want.Rotation);
+    EXPECT_EQ(s.Scaling, want.Scaling);
   }
 }
 

@@ -34,8 +34,8 @@ namespace {
 const char* const ActionNames[ActionCount] = {"up",     "down",  "left",       "right", "fire",
                                               "repair", "pause", "fullscreen", "rotate"};
 // The settings that are no keys, after the actions in the file's order.
-enum TOther { AutoFireLine, FocusPauseLine, RotationLine, OtherCount };
-const char* const OtherNames[OtherCount] = {"autofire", "focuspause", "rotation"};
+enum TOther { AutoFireLine, FocusPauseLine, RotationLine, ScalingLine, OtherCount };
+const char* const OtherNames[OtherCount] = {"autofire", "focuspause", "rotation", "scaling"};
 constexpr int MaxButtons = 32;
 
 std::string Trim(const std::string& s) {
@@ -109,6 +109,14 @@ bool TakeOther(TOther which, const std::string& value, TSettings& s, std::string
       s.Rotation = degrees;
       return true;
     }
+    case ScalingLine:
+      if (v != "smooth" && v != "whole") {
+        fault = "scaling is smooth or whole, not '" + value + "'; keeping " +
+                (s.Scaling == TScaling::Whole ? "whole" : "smooth");
+        return false;
+      }
+      s.Scaling = v == "whole" ? TScaling::Whole : TScaling::Smooth;
+      return true;
     case OtherCount: break;
   }
   return false;

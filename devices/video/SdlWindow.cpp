@@ -11,6 +11,7 @@
 #include <string>
 
 #include "devices/video/GlProbe.h"
+#include "devices/video/PictureFit.h"
 #include "devices/video/Rotation.h"
 #include "devices/xprobe/XServer.h"
 
@@ -37,13 +38,21 @@ const char* GlRendererName() {
   return glGetString ? reinterpret_cast<const char*>(glGetString(GL_RENDERER_NAME)) : nullptr;
 }
 
+}  // namespace
+
 // A GL renderer that draws on the CPU (no graphics card, a virtual display)
-// costs several times what SDL's own software path does.
-bool DrawsOnTheCpu(SDL_Renderer* renderer) {
+// costs several times what copying the picture into the window's pixels
+// does, and so does SDL's software renderer, which SDL falls back on where
+// no other opens (measured here full screen on 1920 x 1080: more than a
+// whole core, against 12 %).
+bool RendererDrawsOnTheCpu(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
-  return CpuRendererName(GlRendererName());
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if (std::strcmp(info.name, "software") == 0) return true;
+  return std::strncmp(info.name, "opengl", 6) == 0 && CpuRendererName(GlRendererName());
 }
+
+namespace {
 
 // Whether GL draws on a graphics card here. The X server tells without
 // loading GL where it can; elsewhere the name GL's renderer gives, asked in
@@ -75,14 +84,14 @@ void SetGameIcon(SDL_Window* window) {
   }
 }
 
-// The largest whole scale up to wanted at which a picture of w x h fits the
-// screen's usable area; at least 1.
-int FittingScale(int wanted, int w, int h) {
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return wanted;
-  int s = wanted;
-  while (s > 1 && (w * s > usable.w || h * s > usable.h)) --s;
-  return s;
+// The rows of one 32-bit surface into another of its size and format. SDL's
+// own copy of rows whose length is not a multiple of 16 bytes moves 8 bytes
+// at a time, and took half of the whole program's time.
+void CopyRows(const SDL_Surface* from, SDL_Surface* to, int x, int y) {
+  const std::size_t bytes = static_cast<std::size_t>(from->w) * 4;
+  for (int row = 0; row < from->h; ++row)
+    std::memcpy(static_cast<Uint8*>(to->pixels) + (y + row) * to->pitch + x * 4,
+                static_cast<const Uint8*>(from->pixels) + row * from->pitch, bytes);
 }
 
 SDL_Rect ToSdl(const TRect& r) { return SDL_Rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}; }
@@ -157,17 +166,16 @@ TSdlWindow::TSdlWindow(TFontLibrary& fonts, const char* caption, const TWindowOp
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
   const int wanted = options.Scale < 1 ? 1 : options.Scale;
   wantedScale = wanted;
+  scaling = options.Scaling;
   rotation = IsRotation(options.Rotation) ? options.Rotation : 0;
-  scale = FittingScale(wanted, TurnedWidth(rotation), TurnedHeight(rotation));
-  if (scale < wanted)
-    std::fprintf(stderr, "zephra: --scale %d does not fit the screen; showing the picture at scale %d\n", wanted,
-                 scale);
+  const TWindowFit fit = WindowFit();
+  windowW = fit.W;
+  windowH = fit.H;
   windowX = 203;
   windowY = 481;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
-      (windowX + TurnedWidth(rotation) * scale > usable.x + usable.w ||
-       windowY + TurnedHeight(rotation) * scale > usable.y + usable.h)) {
+      (windowX + windowW > usable.x + usable.w || windowY + windowH > usable.y + usable.h)) {
     windowX = SDL_WINDOWPOS_CENTERED;
     windowY = SDL_WINDOWPOS_CENTERED;
   }
@@ -188,11 +196,35 @@ TSdlWindow::TSdlWindow(TFontLibrary& fonts, const char* caption, const TWindowOp
     fullscreen = options.Fullscreen;
   }
   Show();
+  if (wanted > 1) LeaveRoomForTheFrame();
+  const TWindowFit shown = WindowFit();
+  if (!shown.Fits)
+    std::fprintf(stderr, "zephra: --scale %d does not fit the screen; showing the picture at scale %.3g\n", wanted,
+                 shown.Scale);
+}
+
+void TSdlWindow::LeaveRoomForTheFrame() {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (fullscreen) return;
+  SDL_PumpEvents();
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
+  frameW = left + right;
+  frameH = top + bottom;
+  const TWindowFit fit = WindowFit();
+  if (fit.W == windowW && fit.H == windowH) return;
+  windowW = fit.W;
+  windowH = fit.H;
+  SDL_SetWindowSize(window, windowW, windowH);
+  // Centred with its frame: SDL places the window's inside.
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+    SDL_SetWindowPosition(window, usable.x + left + (usable.w - windowW - frameW) / 2,
+                          usable.y + top + (usable.h - windowH - frameH) / 2);
 }
 
 void TSdlWindow::OpenWindow(bool fill) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
-  int x = windowX, y = windowY, w = TurnedWidth(rotation) * scale, h = TurnedHeight(rotation) * scale;
+  int x = windowX, y = windowY, w = windowW, h = windowH;
   if (fill) {
     // A window of the screen's size that no manager moves or decorates.
     SDL_Rect screen{0, 0, w, h};
@@ -214,15 +246,16 @@ void TSdlWindow::OpenWindow(bool fill) {
 void TSdlWindow::Show() {
   if (!softwareFirst) {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (renderer && DrawsOnTheCpu(renderer)) {
+    if (renderer && RendererDrawsOnTheCpu(renderer)) {
       SDL_DestroyRenderer(renderer);
       renderer = nullptr;
       softwareFirst = true;
     }
   }
   if (renderer) {
-    SDL_RenderSetLogicalSize(renderer, TurnedWidth(rotation), TurnedHeight(rotation));
-    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+    // A new renderer starts in whole squares, laid out by itself.
+    rendererSmooth = true;
+    LayRenderer(false);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     RecreateTexture();
     if (!texture) throw std::runtime_error(std::string("cannot create the window's picture: ") + SDL_GetError());
@@ -242,13 +275,44 @@ void TSdlWindow::ForgetTexts() {
   textTextures.clear();
 }
 
+SDL_Texture* TSdlWindow::Target(int prescale) {
+  int w = 0, h = 0;
+  if (turnedTarget && (SDL_QueryTexture(turnedTarget, nullptr, nullptr, &w, &h) != 0 ||
+                       w != SurfaceWidth * prescale || h != SurfaceHeight * prescale))
+    ForgetTurned();
+  if (!turnedTarget)
+    turnedTarget = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                     SurfaceWidth * prescale, SurfaceHeight * prescale);
+  return turnedTarget;
+}
+
 void TSdlWindow::ForgetTurned() {
   if (turnedTarget) SDL_DestroyTexture(turnedTarget);
   turnedTarget = nullptr;
 }
 
+TWindowFit TSdlWindow::WindowFit() const {
+  const int w = TurnedWidth(rotation), h = TurnedHeight(rotation);
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {w * wantedScale, h * wantedScale, true, double(wantedScale)};
+  return FitWindow(wantedScale, w, h, usable.w - frameW, usable.h - frameH, scaling);
+}
+
+void TSdlWindow::LayRenderer(bool smooth) {
+  if (smooth == rendererSmooth) return;
+  rendererSmooth = smooth;
+  // Whole squares: the renderer lays the picture out itself. Smoothly, the
+  // picture goes onto the output at the size worked out here.
+  if (smooth) {
+    SDL_RenderSetLogicalSize(renderer, 0, 0);
+  } else {
+    SDL_RenderSetLogicalSize(renderer, TurnedWidth(rotation), TurnedHeight(rotation));
+    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+  }
+}
+
 void TSdlWindow::CloseWindow() {
-  borderedW = borderedH = borderedScale = 0;
+  borderedW = borderedH = 0;
   ForgetTexts();
   ForgetTurned();
   if (texture) SDL_DestroyTexture(texture);
@@ -302,19 +366,20 @@ void TSdlWindow::SetRotation(int degrees) {
     SDL_FreeSurface(turned);
     composed = turned = nullptr;
   }
-  const int w = TurnedWidth(rotation), h = TurnedHeight(rotation);
-  scale = FittingScale(wantedScale, w, h);
-  if (renderer) SDL_RenderSetLogicalSize(renderer, w, h);
-  borderedW = borderedH = borderedScale = 0;
+  const TWindowFit fit = WindowFit();
+  windowW = fit.W;
+  windowH = fit.H;
+  if (renderer && !rendererSmooth) SDL_RenderSetLogicalSize(renderer, TurnedWidth(rotation), TurnedHeight(rotation));
+  borderedW = borderedH = 0;
   // A window that fills the screen stays as it is; the one it goes back to
   // takes the new shape (the manager's fullscreen keeps that size for then).
   if (!fullscreen || managerFullscreen) {
-    SDL_SetWindowSize(window, w * scale, h * scale);
+    SDL_SetWindowSize(window, windowW, windowH);
     SDL_Rect usable;
     int x = 0, y = 0;
     SDL_GetWindowPosition(window, &x, &y);
     if (!fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
-        (x + w * scale > usable.x + usable.w || y + h * scale > usable.y + usable.h))
+        (x + windowW > usable.x + usable.w || y + windowH > usable.y + usable.h))
       SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
   Repaint();
@@ -340,7 +405,8 @@ bool TSdlWindow::PresentWaitsForRefresh() const {
 void TSdlWindow::Present(const TDirectDrawSurface& back) {
   SDL_Surface* surface = back.Handle();
   if (texture) SDL_UpdateTexture(texture, nullptr, surface->pixels, surface->pitch);
-  Repaint();
+  if (renderer) Repaint();
+  else PaintWindowPixels(false);
 }
 
 SDL_Surface* TSdlWindow::Text(const std::string& text, const TOverlayFont& font) {
@@ -368,81 +434,103 @@ SDL_Texture* TSdlWindow::TextTexture(const std::string& text, const TOverlayFont
   return t;
 }
 
-SDL_Surface* TSdlWindow::TurnedPicture(SDL_Surface* back) {
+SDL_Surface* TSdlWindow::ComposedPicture(SDL_Surface* back) {
   if (!composed) composed = SDL_CreateRGBSurfaceWithFormat(0, SurfaceWidth, SurfaceHeight, 32, back->format->format);
+  if (!composed) return nullptr;
+  CopyRows(back, composed, 0, 0);
+  TPixelsCanvas canvas(*this, composed, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, 1);
+  DrawOverlays(canvas);
+  if (!rotation) return composed;
   const int w = TurnedWidth(rotation), h = TurnedHeight(rotation);
   if (turned && (turned->w != w || turned->h != h)) {
     SDL_FreeSurface(turned);
     turned = nullptr;
   }
   if (!turned) turned = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, back->format->format);
-  if (!composed || !turned) return nullptr;
-  SDL_BlitSurface(back, nullptr, composed, nullptr);
-  TPixelsCanvas canvas(*this, composed, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, 1);
-  DrawOverlays(canvas);
+  if (!turned) return nullptr;
   CopyTurned(static_cast<const std::uint32_t*>(composed->pixels), composed->pitch / 4, SurfaceWidth, SurfaceHeight,
              static_cast<std::uint32_t*>(turned->pixels), turned->pitch / 4, rotation, 1);
   return turned;
 }
 
-void TSdlWindow::PaintWindowPixels() {
+void TSdlWindow::PaintWindowPixels(bool wholeWindow) {
   SDL_Surface* out = SDL_GetWindowSurface(window);
   if (!out) return;
-  // Turned, the overlays are drawn into the picture before it turns.
+  const int pw = TurnedWidth(rotation), ph = TurnedHeight(rotation);
+  const TPictureFit fit = FitPicture(out->w, out->h, pw, ph, scaling);
+  // Turned or scaled smoothly, the overlays are drawn into the picture
+  // first, and turn and scale with it.
   SDL_Surface* picture = Surface().Handle();
-  if (rotation) picture = TurnedPicture(picture);
+  const bool composing = rotation || fit.Smooth;
+  if (composing) picture = ComposedPicture(picture);
   if (!picture) return;
-  const int pw = picture->w, ph = picture->h;
-  // The largest whole scale that fits, centred; the black around it is
-  // laid once for each size of the window.
-  const int s = std::max(1, std::min(out->w / pw, out->h / ph));
-  SDL_Rect dst{(out->w - pw * s) / 2, (out->h - ph * s) / 2, pw * s, ph * s};
-  if (borderedW != out->w || borderedH != out->h || borderedScale != s) {
+  // Centred; the black around it is laid once for each size of the window
+  // and of the picture on it.
+  SDL_Rect dst{fit.X, fit.Y, fit.W, fit.H};
+  if (borderedW != out->w || borderedH != out->h || bordered.X != fit.X || bordered.Y != fit.Y ||
+      bordered.W != fit.W || bordered.H != fit.H) {
     SDL_FillRect(out, nullptr, 0);
     borderedW = out->w;
     borderedH = out->h;
-    borderedScale = s;
+    bordered = fit;
+    wholeWindow = true;
   }
-  if (s == 1 && picture->format->format == out->format->format && out->w >= pw && out->h >= ph &&
-      !SDL_MUSTLOCK(out)) {
-    // Row by row with the C library's copy: SDL's own copy of rows whose
-    // length is not a multiple of 16 bytes moves 8 bytes at a time, and
-    // took half of the whole program's time.
-    const std::size_t bytes = static_cast<std::size_t>(pw) * 4;
-    for (int y = 0; y < ph; ++y)
-      std::memcpy(static_cast<Uint8*>(out->pixels) + (dst.y + y) * out->pitch + dst.x * 4,
-                  static_cast<const Uint8*>(picture->pixels) + y * picture->pitch, bytes);
+  const int s = fit.Prescale;
+  if (fit.Smooth) {
+    scaler.ScaleSurface(picture, out, fit);
+  } else if (s == 1 && picture->format->format == out->format->format && out->w >= pw && out->h >= ph &&
+             !SDL_MUSTLOCK(out)) {
+    CopyRows(picture, out, dst.x, dst.y);
   } else if (s == 1) {
     SDL_BlitSurface(picture, nullptr, out, &dst);
   } else {
     SDL_BlitScaled(picture, nullptr, out, &dst);
   }
-  if (!rotation) {
+  if (!composing) {
     TPixelsCanvas canvas(*this, out, dst, s);
     DrawOverlays(canvas);
   }
-  SDL_UpdateWindowSurface(window);
+  // A new frame changes the picture alone; the X server is handed the
+  // black around it only when it is laid, or the window was uncovered.
+  SDL_Rect shown;
+  const SDL_Rect all{0, 0, out->w, out->h};
+  if (wholeWindow || !SDL_IntersectRect(&dst, &all, &shown)) SDL_UpdateWindowSurface(window);
+  else SDL_UpdateWindowSurfaceRects(window, &shown, 1);
 }
 
 void TSdlWindow::Repaint() {
   if (!renderer) {
-    PaintWindowPixels();
+    PaintWindowPixels(true);
     return;
   }
   if (!texture) return;
-  // Only a picture that leaves a border needs the black around it.
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer, &w, &h);
-  if (w != TurnedWidth(rotation) * scale || h != TurnedHeight(rotation) * scale) SDL_RenderClear(renderer);
+  const int pw = TurnedWidth(rotation), ph = TurnedHeight(rotation);
+  // A renderer that cannot draw into a texture keeps to whole squares.
+  TPictureFit fit = FitPicture(w, h, pw, ph, SDL_RenderTargetSupported(renderer) ? scaling : TScaling::Whole);
+  // Turned or smooth, the picture and its overlays are drawn upright into a
+  // texture of the picture's size in whole squares of the prescale, which
+  // then goes onto the output: turned, scaled down smoothly, or both.
+  SDL_Texture* target = rotation || fit.Smooth ? Target(fit.Smooth ? fit.Prescale : 1) : nullptr;
+  if (fit.Smooth && !target) fit = FitPicture(w, h, pw, ph, TScaling::Whole);
+  LayRenderer(fit.Smooth);
+  // Only a picture that leaves a border needs the black around it.
+  if (fit.X > 0 || fit.Y > 0 || fit.W < w || fit.H < h) SDL_RenderClear(renderer);
   const auto draw = [this] {
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     TRendererCanvas canvas(*this, renderer);
     DrawOverlays(canvas);
   };
-  if (rotation && !turnedTarget)
-    turnedTarget = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, SurfaceWidth,
-                                     SurfaceHeight);
-  // A renderer that cannot draw into a texture shows the picture upright.
-  if (!rotation || !RenderTurned(renderer, turnedTarget, rotation, draw)) draw();
+  if (target) {
+    SDL_SetTextureScaleMode(target, fit.Smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    // In whole squares the renderer's logical size is the picture's.
+    const SDL_Rect onto = fit.Smooth ? SDL_Rect{fit.X, fit.Y, fit.W, fit.H} : SDL_Rect{0, 0, pw, ph};
+    if (!RenderTurned(renderer, target, rotation, fit.Smooth ? fit.Prescale : 1, onto, draw)) draw();
+  } else {
+    // Upright in whole squares, straight onto the output; a renderer that
+    // cannot draw into a texture shows a turned picture upright too.
+    draw();
+  }
   SDL_RenderPresent(renderer);  // waits for the vertical blank
 }
