@@ -9,6 +9,7 @@
 //   autofire = 12
 //   focuspause = off
 //   rotation = 90
+//   keepgames = 100
 //
 // A key is named as SDL names it ("Z", "Space", "Return", "Up", "Keypad 8",
 // "F11"; letter case does not matter), "Alt+" a key for pause,
@@ -53,6 +54,9 @@ struct TSettings {
   // How far the picture is turned, clockwise, for a monitor on its side:
   // 0, 90 or 270 degrees.
   int Rotation = 0;
+  // The replays of the last this many games are kept, besides those among
+  // the best scores; older ones go.
+  int KeepGames = 100;
 
   const TActionKeys& operator[](TAction a) const { return Actions[static_cast<int>(a)]; }
   TActionKeys& operator[](TAction a) { return Actions[static_cast<int>(a)]; }

@@ -96,6 +96,8 @@ class TSession {
   void StartViewer(TReplay watched, std::uint32_t seed, const std::optional<TPractice>& practiced);
   void EndViewer();
   void Idle();
+  bool OutputFailed() const;
+  void Tell(const TTrouble& trouble);
   TInputSource* LiveSource();
   std::optional<TShipPlace> ShipPlace() const;
 #ifdef __EMSCRIPTEN__
@@ -116,7 +118,9 @@ class TSession {
   TTraceWriter trace;
   std::unique_ptr<TReplayWriter> recorder;
   TControls controls;
-  // On the title of a session of live games: the best scores.
+  // A session of live games keeps them in the player's records, with the
+  // best scores on its title.
+  std::unique_ptr<TPlayerRecords> records;
   std::unique_ptr<TScoreBoard> board;
   std::unique_ptr<TRun> run;
   std::unique_ptr<TReplayViewer> viewer;
@@ -125,5 +129,5 @@ class TSession {
     std::string Name;
   };
   std::optional<TNext> next;  // a replay to watch from the next pass
-  std::optional<std::string> lastKept;
+  std::optional<TKeptGame> lastKept;
 };

@@ -193,7 +193,8 @@ class BestGamesOnTheTitle(GameRun):
         game, window = self.open_game(env, "--mute", "--seed", "5")
         self.wait_for_frames(game, 40)
         before = self.screen_of(env, window)
-        self.hold_z(env, game, window, 40 + 300)
+        # Some 15 s of play: the first points come after twelve.
+        self.hold_z(env, game, window, 40 + 900)
         self.quit_game(env, game, window)
         kept = os.listdir(os.path.join(self.data, "zephra", "replays"))
         self.assertEqual(len(kept), 1, kept)

@@ -130,10 +130,11 @@ TEST(Settings, GoodAndBadLines) {
          s[TAction::Rotate] = {{{SDLK_r, true}, {SDLK_F9, false}}, {}};
        }},
       {"the pause on focus loss said again, upright", "FocusPause = On\nrotation = 0\n", {}, [](TSettings&) {}},
+      {"more games kept", "keepgames = 500\n", {}, [](TSettings& s) { s.KeepGames = 500; }},
 
       {"unknown action", "fire = C\njump = Space\n",
        {"keys.conf:2: unknown action 'jump' (the actions are up, down, left, right, fire, repair, pause, "
-        "fullscreen, rotate, autofire, focuspause, rotation); the line is left out"},
+        "fullscreen, rotate, autofire, focuspause, rotation, keepgames); the line is left out"},
        [](TSettings& s) { s[TAction::Fire] = Keys({SDLK_c}); }},
       {"unknown key: the action keeps its keys", "fire = C, Fiire\n",
        {"keys.conf:1: unknown key 'Fiire'; keeping fire on Z, Space, Button1"}, [](TSettings&) {}},
@@ -179,6 +180,10 @@ TEST(Settings, GoodAndBadLines) {
        {"keys.conf:1: rotation is 0, 90 or 270 (degrees clockwise), not 'ninety'; keeping 0",
         "keys.conf:2: rotation was given on line 1 already; this line is left out"},
        [](TSettings&) {}},
+      {"no game kept", "keepgames = 0\n",
+       {"keys.conf:1: keepgames is a number of games from 1 to 100000, not '0'; keeping 100"}, [](TSettings&) {}},
+      {"games kept: no number", "keepgames = all\n",
+       {"keys.conf:1: keepgames is a number of games from 1 to 100000, not 'all'; keeping 100"}, [](TSettings&) {}},
       {"good lines around a bad one, line numbers count every line", "# keys\nfire = C\n\nrepair = Nope\nup = W\n",
        {"keys.conf:4: unknown key 'Nope'; keeping repair on X, Return, Keypad Enter, Button2"},
        [](TSettings& s) {
