@@ -113,7 +113,7 @@ void BrowserFrame(void* arg) {
 #ifdef __EMSCRIPTEN__
 // What the page asks of its game (index.html): pause from its button or
 // when the tab is hidden or left, and the buttons beside the picture; and
-// its replays (web/replays.js).
+// its replays (web/replays.js) and records (web/storage.js).
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void zephra_set_paused(int on) {
   if (pageSession) pageSession->SetPaused(on != 0);
@@ -146,6 +146,14 @@ EMSCRIPTEN_KEEPALIVE const char* zephra_last_replay_name() {
 EMSCRIPTEN_KEEPALIVE int zephra_watch_replay(const char* text, const char* name) {
   if (!pageSession || !text) return 1;
   return pageSession->Watch(text, name && *name ? name : "the replay") ? 0 : 2;
+}
+
+// The best scores as zephra --scores lists them; "" before any. The text
+// lives until the next call.
+EMSCRIPTEN_KEEPALIVE const char* zephra_best_scores() {
+  static std::string text;
+  text = pageSession && pageSession->Records() ? ShowScoreTable(pageSession->Records()->Table()) : std::string();
+  return text.c_str();
 }
 
 // 1 while a replay is watched; and back from it to a fresh game, as Escape

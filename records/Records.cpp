@@ -78,6 +78,7 @@ int TPlayerRecords::FinishCutGame(TRecordFile file, const std::string& partName,
     g.File = std::move(*held);
     g.Stem = KeptFileOf(partName).Stem;
     g.Name = partName;
+    g.Failed = true;  // open to be read: nothing more is written to it
   });
   return End(id, entry, ranks, true);
 }

@@ -82,7 +82,7 @@ class TPlayerRecords {
   struct TOpenGame {
     TRecordFile File;
     std::string Stem, Name;
-    bool Failed = false;
+    bool Failed = false;  // nothing more is written to it
   };
   struct TWaiting {
     TGameId Game;

@@ -155,7 +155,7 @@ void TPlayerRecords::CloseGame(TGameId id, const TScoreEntry& entry, bool ranks,
            "replay"});
     // Renamed while it is still held, so that no program starting now
     // takes it for a game cut short.
-    const std::string score = "_" + std::to_string(entry.Score);
+    const std::string score = std::string("_").append(std::to_string(entry.Score));
     bool taken = true, renamed = false;
     for (int n = 1; taken && !renamed && n < 1000; ++n) {
       name = NthName(g.Stem + score, n) + ".replay";

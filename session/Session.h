@@ -76,6 +76,8 @@ class TSession {
   // The replay of the game under way as far as it has gone, else of the
   // last game that ended; its file name in name. Empty when there is none.
   std::string LastReplay(std::string& name) const;
+  // The player's records, for a session of live games.
+  const TPlayerRecords* Records() const { return records.get(); }
 
 #ifdef __EMSCRIPTEN__
   // The page's own pause (its button, the tab hidden or left), beside P.

@@ -12,7 +12,6 @@ import os
 import random
 import re
 import shutil
-import signal
 import struct
 import subprocess
 import sys
@@ -1378,6 +1377,20 @@ class WindowKeys(GameRun):
         self.assertEqual(Png(self.path("again.png")).rows, last.rows)
 
 
+class InWindow:
+    """The helpers of a test that plays the game in its window."""
+
+    start_x = RealWindow.start_x
+    x_tool = RealWindow.x_tool
+    open_game = FaultTest.open_game
+    wait_for_frames = FaultTest.wait_for_frames
+    wait_until_still = FaultTest.wait_until_still
+    hold_z = FaultTest.hold_z
+    quit_game = FaultTest.quit_game
+    geometry = WindowKeys.geometry
+    parse_geometry = staticmethod(WindowKeys.parse_geometry)
+
+
 class PacedReplay(GameRun):
     """A replay watched in a window comes at the pace it was played."""
 
@@ -1423,9 +1436,12 @@ class PacedReplay(GameRun):
         self.assertEqual(silent(read_trace(self.path("window.jsonl"))), silent(read_trace(self.path("headless.jsonl"))))
 
 
-if __name__ == "__main__":
+def main(name="e2e.py"):
+    """Runs the tests of the script named name on the program its first
+    argument names."""
+    global ZEPHRA
     if len(sys.argv) < 2:
-        sys.exit("usage: e2e.py PATH-TO-ZEPHRA [unittest arguments]")
+        sys.exit(f"usage: {name} PATH-TO-ZEPHRA [unittest arguments]")
     ZEPHRA = os.path.abspath(sys.argv[1])
     # Games played in a window are kept in the player's data folder: the
     # tests keep theirs in one of their own, never in the user's.
@@ -1440,3 +1456,7 @@ if __name__ == "__main__":
     finally:
         shutil.rmtree(data_home, True)
         shutil.rmtree(config_home, True)
+
+
+if __name__ == "__main__":
+    main()

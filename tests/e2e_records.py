@@ -2,10 +2,10 @@
 """End-to-end runs of the player's records, the real program in a window
 under a virtual X server: every game played there kept in the player's data
 folder as it goes, with the best scores; a game killed mid-play finished at
-the next start; a table that cannot be read left as it is; the game's
-thread never waiting on the disk in play (strace); --scores and --replays
-only reading; and write errors of --trace and --record ending the run with
-one line.
+the next start; a table that cannot be read left as it is, a damaged one set
+aside by the game and never by --scores, which only reads, as --replays
+does; and kept games that cannot be written said once over the window.
+(The game's thread and the disk: e2e_disk.py.)
 
 Started as `python3 tests/e2e_records.py /path/to/zephra [unittest arguments]`;
 it shares the helpers of e2e.py.
@@ -18,11 +18,7 @@ import pwd
 import re
 import shutil
 import signal
-import subprocess
-import sys
 import tempfile
-import time
-import unittest
 
 import e2e
 from e2e import GameRun, need_tools, read_trace, silent
@@ -31,15 +27,7 @@ from e2e import GameRun, need_tools, read_trace, silent
 SCORING_PLAY = 900  # game frames
 
 
-class Records(GameRun):
-    start_x = e2e.RealWindow.start_x
-    x_tool = e2e.RealWindow.x_tool
-    open_game = e2e.FaultTest.open_game
-    wait_for_frames = e2e.FaultTest.wait_for_frames
-    hold_z = e2e.FaultTest.hold_z
-    quit_game = e2e.FaultTest.quit_game
-    geometry = e2e.WindowKeys.geometry
-    parse_geometry = staticmethod(e2e.WindowKeys.parse_geometry)
+class Records(e2e.InWindow, GameRun):
 
     def setUp(self):
         super().setUp()
@@ -314,116 +302,5 @@ class Records(GameRun):
             e2e.ZEPHRA = real
 
 
-class QuietGameThread(GameRun):
-    """The game's thread never waits on the disk in play: from the first
-    frame of a game to the return to the title it makes no fsync, fdatasync
-    or rename, which the records' worker makes for it."""
-
-    start_x = e2e.RealWindow.start_x
-    x_tool = e2e.RealWindow.x_tool
-    wait_for_frames = e2e.FaultTest.wait_for_frames
-    quit_game = e2e.FaultTest.quit_game
-
-    SYNCS = ("fsync", "fdatasync", "rename", "renameat", "renameat2")
-
-    def test_from_the_first_frame_of_play_to_the_title_the_games_thread_syncs_and_renames_nothing(self):
-        need_tools(self, "Xvfb", "xdotool", "strace")
-        data = tempfile.mkdtemp(prefix="zephra-e2e-data-")
-        self.addCleanup(shutil.rmtree, data, True)
-        env = dict(self.start_x(), XDG_DATA_HOME=data)
-        out = self.path("strace.out")
-        # Each frame's trace line is one write, which marks where the game stands.
-        game = subprocess.Popen(["strace", "-f", "-qq", "--seccomp-bpf", "-s", "48", "-o", out,
-                                 "-e", "trace=" + ",".join(self.SYNCS + ("write",)),
-                                 e2e.ZEPHRA, "--mute", "--seed", "5", "--trace", "trace.jsonl"],
-                                cwd=self.dir, env=dict(os.environ, **env), stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE)
-        self.addCleanup(lambda: game.poll() is None and (game.kill(), game.communicate()))
-        self.wait_for_frames(game, 30)
-        window = self.x_tool(env, "xdotool", "search", "--name", "^Zephra$").split()[0]
-        # Fire held from the title: a game, until the ship is lost (some 45 s)
-        # and the title is back.
-        self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
-        self.x_tool(env, "xdotool", "keydown", "z")
-        try:
-            deadline = time.monotonic() + 4 * e2e.RUN_TIMEOUT
-            while time.monotonic() < deadline:
-                self.assertIsNone(game.poll(), "the game ended")
-                states = [t["state"] for t in read_trace_lines(self.path("trace.jsonl"))]
-                if 1 in states and 0 in states[states.index(1):]:
-                    break
-                time.sleep(0.2)
-        finally:
-            self.x_tool(env, "xdotool", "keyup", "z")
-        time.sleep(1)  # the worker's writes of the game's end
-        self.quit_game(env, game, window)
-        with open(out, encoding="utf-8", errors="replace") as f:
-            calls = [line.split(None, 1) for line in f if line.strip()]
-        # From the write of the first traced frame in play to that of the
-        # first frame back on the title; the game's thread is the one that
-        # writes the trace.
-        marks = [i for i, (tid, call) in enumerate(calls) if call.startswith('write(') and '{\\"frame\\":' in call]
-        main = calls[marks[0]][0]
-        state = lambda i: int(re.search(r'\\"state\\":(\d)', calls[i][1]).group(1))
-        start = next(i for i in marks if state(i) == 1)
-        end = next(i for i in marks if i > start and state(i) == 0)
-        syncs = lambda i, j: [c for tid, c in calls[i:j] if c.split("(", 1)[0] in self.SYNCS]
-        on_main = [c for tid, c in calls[start:end] if tid == main and c.split("(", 1)[0] in self.SYNCS]
-        elsewhere = [c for tid, c in calls[start:end] if tid != main and c.split("(", 1)[0] in self.SYNCS]
-        print(f"\nfrom play to the title: {len(on_main)} syncs and renames on the game's thread, "
-              f"{len(elsewhere)} on the records' worker "
-              f"({', '.join(sorted({c.split('(', 1)[0] for c in elsewhere}))}); "
-              f"{len(syncs(0, len(calls)))} in the whole run", file=sys.stderr)
-        self.assertEqual(on_main, [])
-        # The game's replay each second, its rename and the table's, with their folders'.
-        self.assertTrue(any(c.startswith("fdatasync(") for c in elsewhere), elsewhere)
-        self.assertGreaterEqual(sum(c.startswith("rename") for c in elsewhere), 2, elsewhere)
-
-
-def read_trace_lines(path):
-    """The whole lines of a trace being written."""
-    try:
-        with open(path, "rb") as f:
-            text = f.read()
-    except FileNotFoundError:
-        return []
-    return [e2e.json.loads(line) for line in text[:text.rfind(b"\n") + 1].decode().splitlines()]
-
-
-class WriteErrors(GameRun):
-    """A trace or a recording that cannot be written ends the run with one
-    line and a status that is not 0: traces are what the checks across
-    systems compare, and a short one must never pass for whole."""
-
-    def test_a_full_disk_ends_the_run_with_one_line(self):
-        if not os.path.exists("/dev/full"):
-            self.skipTest("no /dev/full here")
-        cases = [
-            (["--trace", "/dev/full"], "zephra: /dev/full: cannot be written: No space left on device\n"),
-            (["--trace", "-"], "zephra: standard output: cannot be written: No space left on device\n"),
-            (["--record", "/dev/full"], "zephra: /dev/full: No space left on device\n"),
-        ]
-        for args, said in cases:
-            with self.subTest(args=args):
-                with open("/dev/full", "wb") as full:
-                    p = subprocess.run([e2e.ZEPHRA, "--headless", "--frames", "3000", *args], cwd=self.dir,
-                                       stdout=full, stderr=subprocess.PIPE, timeout=e2e.RUN_TIMEOUT)
-                self.assertNotEqual(p.returncode, 0)
-                self.assertEqual(p.stderr.decode(), said)
-
-
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: e2e_records.py PATH-TO-ZEPHRA [unittest arguments]")
-    e2e.ZEPHRA = os.path.abspath(sys.argv[1])
-    # Games played in a window are kept in the player's data folder: the
-    # tests keep theirs in folders of their own, never in the user's.
-    data_home = tempfile.mkdtemp(prefix="zephra-e2e-data-home-")
-    os.environ["XDG_DATA_HOME"] = data_home
-    config_home = tempfile.mkdtemp(prefix="zephra-e2e-config-home-")
-    os.environ["XDG_CONFIG_HOME"] = config_home
-    try:
-        unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
-    finally:
-        shutil.rmtree(data_home, True)
-        shutil.rmtree(config_home, True)
+    e2e.main("e2e_records.py")

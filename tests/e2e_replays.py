@@ -44,17 +44,8 @@ def silent(lines):  # the windowed runs are muted
     return [dict(t, sounds=[]) for t in lines]
 
 
-class Watching(GameRun):
+class Watching(e2e.InWindow, GameRun):
     """A replay watched in its window, with the viewer's keys."""
-
-    start_x = e2e.RealWindow.start_x
-    x_tool = e2e.RealWindow.x_tool
-    open_game = e2e.FaultTest.open_game
-    wait_for_frames = e2e.FaultTest.wait_for_frames
-    wait_until_still = e2e.FaultTest.wait_until_still
-    quit_game = e2e.FaultTest.quit_game
-    geometry = e2e.WindowKeys.geometry
-    parse_geometry = staticmethod(e2e.WindowKeys.parse_geometry)
 
     def setUp(self):
         super().setUp()

@@ -189,7 +189,7 @@ TEST(KeptGames, AGameCutShortIsFinishedAtTheNextStartWithTheScoreItReached) {
   const auto& said = next.Said();
   const std::string name = KeptFileOf(files[0]).Stem + "_" + std::to_string(score) + ".replay";
   EXPECT_EQ(Kept(data.path), std::vector<std::string>{name});
-  ASSERT_EQ(said.size(), 1u);
+  ASSERT_EQ(said.size(), 1u) << said.back();
   EXPECT_EQ(said[0], part + ": a game cut short (its program was stopped) is kept as " + name + ": score " +
                          std::to_string(score) + " in " + GameLength(lines.size()) + ", 1st best");
   const TScoreTable table = ReadTableFile((data.path / "scores.txt").string()).Table;

@@ -29,6 +29,9 @@ if [ "${ZEPHRA_WEB:-1}" != 0 ]; then
   # A game played in the page, saved and played on Linux (and under Wine);
   # replay files watched in the page.
   /usr/bin/python3 tests/web_replays.py --native build-test/zephra --dist dist/web ${zip:+--windows "$zip"}
+  # The kept games and best scores in the browser's storage, across a
+  # reload, a browser restart and a new version of the page.
+  /usr/bin/python3 tests/web_records.py --dist dist/web
   # The board's page, served by the board with this page, watching an entry.
   /usr/bin/python3 board/tests/board_web.py --board build-test/board/zephra-board \
     --load build-test/board/zephra-board-load --dist dist/web
