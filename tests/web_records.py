@@ -8,7 +8,8 @@ page reloaded while it goes on. The next visit finishes the game cut short
 (one line on the console), enters it among the best scores and watches it,
 from the title, to the frames the page played; the browser closed and
 started again on the same profile, and a new version of the page published,
-the table and the replay are still there and watch to the same frames.
+the table and the replay are still there and watch to the same frames. A
+second tab of the page reads them, and leaves their keeping to the first.
 """
 import argparse
 import json
@@ -18,6 +19,9 @@ import shutil
 import sys
 import tempfile
 import time
+import urllib.request
+
+import websocket  # Debian: python3-websocket
 
 from web import Browser, Failures, Site, publish_new_version, trace_frames
 from web_replays import key_event, press
@@ -61,6 +65,30 @@ def watch_best(browser, first):
     start = next((i for i, f in enumerate(frames) if f['frame'] == first and f['state'] == PLAY), len(frames))
     end = next((i for i, f in enumerate(frames) if i > start and f['frame'] == 1), len(frames))
     return frames[start:end]
+
+
+def in_second_tab(browser, url, expression):
+    """expression, evaluated in a second tab of the page opened beside the first."""
+    target = browser.call('Target.createTarget', url=url)['targetId']
+    port = open(os.path.join(browser.profile, 'DevToolsActivePort')).read().split('\n')[0]
+    tab = next(t for t in json.load(urllib.request.urlopen(f'http://127.0.0.1:{port}/json')) if t['id'] == target)
+    ws = websocket.create_connection(tab['webSocketDebuggerUrl'], timeout=60)
+    try:
+        for attempt in range(600):
+            ws.send(json.dumps({'id': attempt, 'method': 'Runtime.evaluate',
+                                'params': {'expression': expression, 'returnByValue': True}}))
+            while True:
+                answer = json.loads(ws.recv())
+                if answer.get('id') == attempt:
+                    break
+            value = answer.get('result', {}).get('result', {}).get('value')
+            if value is not None:
+                return value
+            time.sleep(0.1)
+    finally:
+        ws.close()
+        browser.call('Target.closeTarget', targetId=target)
+    return None
 
 
 def main():
@@ -134,6 +162,15 @@ def main():
                     f'chromium: after a restart of the browser the table is there: {again!r}')
         rewatched = watch_best(browser, first)
         fails.check(rewatched == watched, f'chromium: and the replay watches to the same frames ({len(rewatched)})')
+
+        # A second tab reads the records but leaves their keeping to the first.
+        # (Once it runs, and its status line has said so.)
+        second = in_second_tab(browser, site.url + URL,
+                               'window.Module && Module.calledRun && document.getElementById("status").textContent ? '
+                               '[zephraRecords.keeping, zephraRecords.scores(), '
+                               'document.getElementById("status").textContent] : null')
+        fails.check(second is not None and second[0] is False and second[1] == table and 'Another tab' in second[2],
+                    f'chromium: a second tab reads the table and keeps nothing: {second}')
 
         # A new version of the page is published: its service worker takes
         # it, and the records stay.

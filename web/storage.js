@@ -22,10 +22,12 @@
   const FOLDER = HOME + '/zephra';
   const records = window.zephraRecords = { keeping: false, persisted: null, scores: scores };
 
+  // On the page's status line, where the page's loading leaves it empty,
+  // and on the console.
   function say(text) {
-    const status = document.getElementById('status');
-    if (status) status.textContent = text;
     console.warn('zephra: ' + text);
+    const set = window.Module.setStatus;
+    if (set) window.Module.setStatus = function (status) { set(status || text); };
   }
 
   function scores() {
