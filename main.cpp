@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "automation/KeptGames.h"
-#include "automation/ScoreTable.h"
 #include "devices/Platform.h"
 #include "devices/Random.h"
 #include "devices/Settings.h"
 #include "devices/events/ProgramEntry.h"
 #include "devices/video/GlProbe.h"
+#include "records/Records.h"
 #include "replays/Replay.h"
 #include "session/Options.h"
 #include "session/Session.h"
@@ -49,24 +48,33 @@ int PrintPractice(std::uint32_t seed) {
   return 0;
 }
 
-// zephra --scores, --replays: what is kept for the player.
-int ShowKept(const TOptions& o) {
+// zephra --scores, --replays: what is kept for the player, read only (the
+// game itself sets a damaged table aside, and prunes the kept games).
+int ShowKept(const TOptions& o, int keepGames) {
   const std::string folder = PlayerDataFolder();
   if (folder.empty()) {
     std::fprintf(stderr, "zephra: the system names no folder for the player's data\n");
     return 1;
   }
+  const TRecordsRead kept = ReadRecords(folder, keepGames);
   if (o.Scores) {
-    const std::string path = ScoreTablePath(folder);
-    const TScoreTable table = LoadScoreTable(path);
-    if (table.Entries.empty()) std::printf("No best scores yet (%s): every game played enters them.\n", path.c_str());
-    else std::printf("Best scores (%s):\n%s", path.c_str(), ShowScoreTable(table).c_str());
+    const TTableFile& t = kept.Table;
+    if (t.State == TTableFile::Unreadable) {
+      std::fprintf(stderr, "zephra: %s\n", t.Problem.c_str());
+      return 1;
+    }
+    if (t.State == TTableFile::Damaged)
+      std::fprintf(stderr, "zephra: %s; the game sets it aside when it next runs\n", t.Problem.c_str());
+    if (t.Table.Entries.empty())
+      std::printf("No best scores yet (%s): every game played that scores enters them.\n", kept.TablePath.c_str());
+    else std::printf("Best scores (%s):\n%s", kept.TablePath.c_str(), ShowScoreTable(t.Table).c_str());
   }
   if (o.Replays) {
-    const auto files = ListKeptReplays(folder);
-    if (files.empty())
-      std::fprintf(stderr, "zephra: no replays kept yet in %s\n", KeptReplaysFolder(folder).c_str());
-    for (const std::string& f : files) std::puts(f.c_str());
+    if (kept.Kept.empty()) std::fprintf(stderr, "zephra: no replays kept yet in %s\n", kept.ReplaysFolder.c_str());
+    // The path, a tab, why it is kept: the path alone is the line's first field.
+    for (std::size_t i = 0; i < kept.Kept.size(); ++i)
+      std::printf("%s\t%s\n", Utf8Of(PathOf(kept.ReplaysFolder) / PathOf(kept.Kept[i].Name)).c_str(),
+                  KeepingText(kept.Kept[i], kept.Keeping[i], keepGames).c_str());
   }
   return 0;
 }
@@ -105,7 +113,7 @@ void BrowserFrame(void* arg) {
 #ifdef __EMSCRIPTEN__
 // What the page asks of its game (index.html): pause from its button or
 // when the tab is hidden or left, and the buttons beside the picture; and
-// its replays (web/replays.js).
+// its replays (web/replays.js) and records (web/storage.js).
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void zephra_set_paused(int on) {
   if (pageSession) pageSession->SetPaused(on != 0);
@@ -140,6 +148,14 @@ EMSCRIPTEN_KEEPALIVE int zephra_watch_replay(const char* text, const char* name)
   return pageSession->Watch(text, name && *name ? name : "the replay") ? 0 : 2;
 }
 
+// The best scores as zephra --scores lists them; "" before any. The text
+// lives until the next call.
+EMSCRIPTEN_KEEPALIVE const char* zephra_best_scores() {
+  static std::string text;
+  text = pageSession && pageSession->Records() ? ShowScoreTable(pageSession->Records()->Table()) : std::string();
+  return text.c_str();
+}
+
 // 1 while a replay is watched; and back from it to a fresh game, as Escape
 // does in a window (the page keeps Escape for leaving full screen).
 EMSCRIPTEN_KEEPALIVE int zephra_watching() { return pageSession && pageSession->Watching() ? 1 : 0; }
@@ -169,7 +185,8 @@ int main(int argc, char** argv) {
     std::puts(VersionText);
     return 0;
   }
-  if (options.Scores || options.Replays) return ShowKept(options);
+  if (options.Scores || options.Replays)
+    return ShowKept(options, LoadSettings(SettingsPath(), stderr).KeepGames);
   if (replay.CutShort)
     std::fprintf(stderr, "zephra: %s: the recording was cut short; its last, unfinished line is left out\n",
                  options.Replay.c_str());

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "automation/ScoreTable.h"
+#include "records/ScoreTable.h"
 
 // The page, carried inside the program (board/page).
 extern const std::uint8_t BoardPageHtml[], BoardPageJs[], BoardPageCss[];

@@ -10,6 +10,7 @@
 //   focuspause = off
 //   rotation = 90
 //   scaling = whole
+//   keepgames = 100
 //
 // A key is named as SDL names it ("Z", "Space", "Return", "Up", "Keypad 8",
 // "F11"; letter case does not matter), "Alt+" a key for pause,
@@ -57,6 +58,9 @@ struct TSettings {
   // Where the screen is no whole number of times the picture's size: the
   // largest picture that fits, scaled smoothly, or whole squares only.
   TScaling Scaling = TScaling::Smooth;
+  // The replays of the last this many games are kept, besides those among
+  // the best scores; older ones go.
+  int KeepGames = 100;
 
   const TActionKeys& operator[](TAction a) const { return Actions[static_cast<int>(a)]; }
   TActionKeys& operator[](TAction a) { return Actions[static_cast<int>(a)]; }

@@ -5,22 +5,14 @@
 
 #include "sprites/GameContext.h"
 
-std::string PlaceText(int place) {
-  const int tens = place % 100 / 10, last = place % 10;
-  const char* suffix = tens == 1 ? "th" : last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
-  return std::to_string(place) + suffix;
-}
-
-TScoreBoard::TScoreBoard(std::string dataFolder, std::string face, TNow now, TWarn warn)
-    : folder(std::move(dataFolder)),
-      face(std::move(face)),
-      now(now ? std::move(now) : TNow([] { return TClock::now(); })),
-      warn(std::move(warn)) {
+TScoreBoard::TScoreBoard(const TPlayerRecords& records, std::string face, TNow now)
+    : records(records), face(std::move(face)), now(now ? std::move(now) : TNow([] { return TClock::now(); })) {
   Load();
 }
 
 void TScoreBoard::Load() {
-  table = folder.empty() ? TScoreTable{} : LoadScoreTable(ScoreTablePath(folder), warn);
+  seen = records.Changes();
+  table = records.Table();
   if (chosen >= table.Entries.size()) chosen = 0;
 }
 
@@ -29,14 +21,15 @@ void TScoreBoard::GameEnded(const TKeptGame& game) {
   if (game.Place > 0 && static_cast<std::size_t>(game.Place) <= table.Entries.size())
     chosen = static_cast<std::size_t>(game.Place - 1);
   word = {game.Practice ? "PRACTICE OVER" : "GAME OVER", "SCORE " + std::to_string(game.Entry.Score),
-          game.Practice ? "practice: not among the best"
-          : game.Place  ? PlaceText(game.Place) + " best"
-                        : "not among the best"};
+          game.Practice          ? "practice: not among the best"
+          : !Ranked(game.Entry)  ? "no points: not ranked"
+          : game.Place           ? PlaceText(game.Place) + " best"
+                                 : "not among the best"};
   wordUntil = now() + ShowFor;
 }
 
-void TScoreBoard::Say(std::string text) {
-  word = {std::move(text), "", ""};
+void TScoreBoard::Say(std::string text, std::string second) {
+  word = {std::move(text), "", std::move(second)};
   wordUntil = now() + ShowFor;
 }
 
@@ -68,7 +61,7 @@ bool TScoreBoard::Take(TWindowKey key) {
       if (size) chosen = (chosen + size - 1) % size;
       return true;
     case TWindowKey::WatchEntry:
-      if (chosen < size) choice = Utf8Of(PathOf(KeptReplaysFolder(folder)) / PathOf(table.Entries[chosen].Replay));
+      if (chosen < size) choice = records.ReplayPath(table.Entries[chosen].Replay);
       return true;
     default: return false;
   }
@@ -76,8 +69,8 @@ bool TScoreBoard::Take(TWindowKey key) {
 
 std::string TScoreBoard::Row(std::size_t n) const {
   const TScoreEntry& e = table.Entries[n];
-  // The date without its year, and the time without its seconds.
-  const std::string when = e.When.size() >= 16 ? e.When.substr(5, 11) : e.When;
+  // The local date without its year, and the time without its seconds.
+  const std::string when = LocalWhen(e.When, "%m-%d %H:%M");
   char line[96];
   std::snprintf(line, sizeof line, "%2zu %6ld %s %5s", n + 1, static_cast<long>(e.Score), when.c_str(),
                 GameLength(e.Frames).c_str());
@@ -85,6 +78,7 @@ std::string TScoreBoard::Row(std::size_t n) const {
 }
 
 void TScoreBoard::Draw(TOverlayCanvas& canvas) {
+  if (records.Changes() != seen) Load();
   if (face.empty()) return;
   // Before the first game there is nothing to show: the title is the
   // game's alone.

@@ -18,9 +18,9 @@
 #include <string>
 #include <utility>
 
-#include "automation/KeptGames.h"
-#include "automation/ScoreTable.h"
 #include "devices/Window.h"
+#include "records/KeptGames.h"
+#include "records/Records.h"
 #include "shell/Controls.h"
 
 class TScoreBoard final : public TOverlay, public TKeyHandler {
@@ -32,18 +32,20 @@ class TScoreBoard final : public TOverlay, public TKeyHandler {
   // Where the table goes, in the picture's pixels.
   static constexpr TRect Panel{424, 146, 598, 354};
 
-  // The table of the player's data folder, written in face. now reads the
-  // wall clock (tests give their own).
-  TScoreBoard(std::string dataFolder, std::string face, TNow now = {}, TWarn warn = WarnOnStandardError);
+  // The table of the player's records, written in face. now reads the wall
+  // clock (tests give their own).
+  TScoreBoard(const TPlayerRecords& records, std::string face, TNow now = {});
 
-  // Reads the table again from its file.
+  // Takes the table as the records hold it now (it follows them by itself
+  // when drawn).
   void Load();
-  // A game has ended: its score and place are shown for a while, the table
-  // is read again, and the game is chosen in it when it entered.
+  // A game has ended: its score and place are shown for a while, and the
+  // game is chosen in the table when it entered.
   void GameEnded(const TKeptGame& game);
   // A word shown for a while where a game's end is (a replay that could not
-  // be watched).
-  void Say(std::string text);
+  // be watched, a trouble of the records): on the title along its top, in
+  // play over the foot of the side panel, with second under it.
+  void Say(std::string text, std::string second = {});
   // The replay file the player chose to watch (its full path), once.
   std::optional<std::string> TakeChoice() { return std::exchange(choice, std::nullopt); }
 
@@ -66,11 +68,11 @@ class TScoreBoard final : public TOverlay, public TKeyHandler {
   void DrawTable(TOverlayCanvas& canvas);
   void DrawWord(TOverlayCanvas& canvas);
 
-  std::string folder;
+  const TPlayerRecords& records;
   std::string face;
   TNow now;
-  TWarn warn;
   TScoreTable table;
+  std::uint64_t seen = 0;  // the records' changes the table has taken
   std::size_t chosen = 0;
   std::optional<std::string> choice;
   struct TWord {
@@ -78,6 +80,3 @@ class TScoreBoard final : public TOverlay, public TKeyHandler {
   } word;
   TClock::time_point wordUntil{};
 };
-
-// "1st", "2nd", "3rd", "4th" ... "10th".
-std::string PlaceText(int place);

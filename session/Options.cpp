@@ -36,7 +36,8 @@ const char* const UsageText =
     "  --rotate DEGREES     turn the picture 90 or 270 degrees clockwise, for a monitor\n"
     "                       on its side (0: upright); F10 turns it while playing\n"
     "  --scores             show the best scores and exit\n"
-    "  --replays            list the kept replays of games played and exit\n"
+    "  --replays            list the kept replays of games played, each with why it is\n"
+    "                       kept (after a tab), and exit\n"
     "  --sync-refresh       one game step per refresh of a screen near the game's 62.5 Hz: smoother, a\n"
     "                       little slower on 60 Hz\n"
     "  --help               show this text and exit\n"
@@ -59,7 +60,8 @@ const char* const UsageText =
     "  focuspause = off               (on: a game pauses when its window loses the focus)\n"
     "  rotation = 90                  (0, 90 or 270: how the picture starts turned)\n"
     "  scaling = whole                (smooth: the largest picture that fits, sharp;\n"
-    "                                  whole: whole squares only)\n";
+    "                                  whole: whole squares only)\n"
+    "  keepgames = 100                (the last games whose replays are kept, besides the best)\n";
 
 namespace {
 

@@ -5,11 +5,12 @@
 #include <ctime>
 #include <vector>
 
-#include "automation/KeptGames.h"
 #include "devices/Clock.h"
 #include "devices/Platform.h"
 #include "devices/Random.h"
 #include "player/U_Player.h"
+#include "records/CutGames.h"
+#include "records/KeptGames.h"
 #include "replays/ReplaySeek.h"
 #include "shell/GameLoop.h"
 #include "shell/PracticeMenu.h"
@@ -163,7 +164,7 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
       autoFire(LiveSource(), settings.AutoFire),
       input(replay ? static_cast<TInputSource*>(&replayInput) : &autoFire),
       traceFile(o.Trace),
-      trace(traceFile.Get(), o.TraceSprites),
+      trace(traceFile, o.TraceSprites),
       recorder(o.Record.empty() ? nullptr : std::make_unique<TReplayWriter>(o.Record, RecordHead(seed), false)),
       controls(devices.Window(), *devices.Sound, TForm1::FontName) {
   trace.FlushEachFrame = !o.Headless;  // whoever watches a live window's trace sees each frame as it ends
@@ -174,8 +175,13 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
     return;
   }
   // Every game played live is kept, with its score among the best, shown
-  // on the title.
-  if (!replay && !o.Headless) board = std::make_unique<TScoreBoard>(PlayerDataFolder(), TForm1::FontName);
+  // on the title; a game a killed program left is finished first.
+  if (!replay && !o.Headless) {
+    records = std::make_unique<TPlayerRecords>(PlayerDataFolder(), settings.KeepGames);
+    records->OnTrouble = [this](const TTrouble& t) { Tell(t); };
+    board = std::make_unique<TScoreBoard>(*records, TForm1::FontName);
+    FinishCutGames(*records, *devices.Display, *devices.Sound);
+  }
 #ifdef __EMSCRIPTEN__
   if (board) SetUpBrowser();
 #endif
@@ -217,6 +223,14 @@ int TSession::Finish() {
     status = 1;
   }
   if (run && run->keeper) run->keeper->Finish();
+  if (records) {
+    records->Flush();
+    records->Poll();
+  }
+  if (!trace.Close(error)) {
+    std::fprintf(stderr, "zephra: %s\n", error.c_str());
+    status = 1;
+  }
   if (recorder) recorder->Close();
   return status;
 }
@@ -237,18 +251,11 @@ void TSession::StopWatching() {
 }
 
 std::string TSession::LastReplay(std::string& name) const {
-  std::string path;
-  std::optional<std::string> text;
-  if (run && run->keeper) text = run->keeper->GameUnderWay(path);
-  if (!text && lastKept) {
-    path = *lastKept;
-    std::string read, error;
-    ReadWholeFile(path, read, error);  // a replay gone since reads as none
-    text = std::move(read);
-  }
-  if (!text) return {};
-  name = Utf8Of(PathOf(path).filename());
-  return *text;
+  if (run && run->keeper)
+    if (auto text = run->keeper->GameUnderWay(name)) return *text;
+  if (!lastKept) return {};
+  name = lastKept->Name;
+  return lastKept->Text;
 }
 
 // A run must not end in a fault it could have named at its start.
@@ -339,12 +346,11 @@ void TSession::StartRun(std::uint32_t seed) {
       r.keyHints = std::make_unique<TKeyHints>(settings, controls.EscapeEnds, devices.Window(), TForm1::FontName);
   }
   if (board) {
-    r.keeper = std::make_unique<TGameKeeper>(r.form, PlayerDataFolder(), seed, VersionText);
+    r.keeper = std::make_unique<TGameKeeper>(r.form, *records, seed, VersionText);
     r.keeper->OnGameEnded = [this](const TKeptGame& game) {
-      lastKept = game.File;
+      lastKept = game;
       board->GameEnded(game);
     };
-    board->Load();
     devices.Window().AddOverlay(*board);
     controls.SetKeyHandler(board.get());
   }
@@ -352,7 +358,7 @@ void TSession::StartRun(std::uint32_t seed) {
     trace.WriteFrame(r.form, ++r.frame, devices.Sound->TakeStarted());
     if (r.keeper) r.keeper->GameFrame(r.frame);
     if (r.menu) r.menu->GameFrame(input.Last());
-    if (o.Frames && r.frame >= *o.Frames) r.loop.Stop();
+    if ((o.Frames && r.frame >= *o.Frames) || OutputFailed()) r.loop.Stop();
   };
   // Every game of a practice run starts at its point, or at the one chosen
   // on the title, and its recordings say so.
@@ -376,11 +382,13 @@ void TSession::StartChosen(TRun& r) {
   if (chosen) StartPractice(r.form, chosen->Point, chosen->Level);
 }
 
-// The replay of a file chosen on the title.
+// The replay of a file chosen on the title: the last game's from memory,
+// which its file may not yet have been renamed to.
 void TSession::WatchFile(const std::string& path) {
   TReplay chosen;
   try {
-    chosen = ReadReplay(path);
+    chosen = lastKept && records->ReplayPath(lastKept->Name) == path ? ParseReplay(lastKept->Text, path)
+                                                                      : ReadReplay(path);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zephra: %s\n", e.what());
     board->Say("That replay cannot be watched (see the messages)");
@@ -442,7 +450,7 @@ void TSession::StartViewer(TReplay watched, std::uint32_t seed, const std::optio
   viewer->Idle = [this] { Idle(); };
   viewer->OnFrame = [this](const TForm1& form, std::uint64_t frame) {
     trace.WriteFrame(form, frame, devices.Sound->TakeStarted());
-    if (o.Frames && frame >= *o.Frames) viewer->Stop();
+    if ((o.Frames && frame >= *o.Frames) || OutputFailed()) viewer->Stop();
   };
   viewer->OnTick = [this](int lag, TDXInputStates states) {
     if (recorder) recorder->Add(lag, states);
@@ -456,14 +464,27 @@ void TSession::EndViewer() {
 }
 
 
-// While the loop waits, what the recordings gathered is written when due.
+// While the loop waits, what the recordings gathered is written when due,
+// and the records say what they have to.
 void TSession::Idle() {
+  if (records) records->Poll();
   if (recorder) recorder->Idle();
   if (run && run->keeper) run->keeper->Idle();
   if (run && run->frame > 0 && !run->unprepared.empty()) {
     run->unprepared.back()->Prepare();
     run->unprepared.pop_back();
   }
+}
+
+// A trace or a recording that cannot be written ends the run: what it
+// would leave is short of the run, and Finish names it.
+bool TSession::OutputFailed() const { return trace.Failed() || (recorder && recorder->Failed()); }
+
+// What the records have to say: on standard error, and in a word over the
+// window.
+void TSession::Tell(const TTrouble& trouble) {
+  WarnOnStandardError(trouble.Line);
+  if (board && !trouble.Word.empty()) board->Say(trouble.Word, "see the messages");
 }
 
 // Touch steering is for the page, where the canvas is the picture.

@@ -76,6 +76,8 @@ class TSession {
   // The replay of the game under way as far as it has gone, else of the
   // last game that ended; its file name in name. Empty when there is none.
   std::string LastReplay(std::string& name) const;
+  // The player's records, for a session of live games.
+  const TPlayerRecords* Records() const { return records.get(); }
 
 #ifdef __EMSCRIPTEN__
   // The page's own pause (its button, the tab hidden or left), beside P.
@@ -96,6 +98,8 @@ class TSession {
   void StartViewer(TReplay watched, std::uint32_t seed, const std::optional<TPractice>& practiced);
   void EndViewer();
   void Idle();
+  bool OutputFailed() const;
+  void Tell(const TTrouble& trouble);
   TInputSource* LiveSource();
   std::optional<TShipPlace> ShipPlace() const;
 #ifdef __EMSCRIPTEN__
@@ -116,7 +120,9 @@ class TSession {
   TTraceWriter trace;
   std::unique_ptr<TReplayWriter> recorder;
   TControls controls;
-  // On the title of a session of live games: the best scores.
+  // A session of live games keeps them in the player's records, with the
+  // best scores on its title.
+  std::unique_ptr<TPlayerRecords> records;
   std::unique_ptr<TScoreBoard> board;
   std::unique_ptr<TRun> run;
   std::unique_ptr<TReplayViewer> viewer;
@@ -125,5 +131,5 @@ class TSession {
     std::string Name;
   };
   std::optional<TNext> next;  // a replay to watch from the next pass
-  std::optional<std::string> lastKept;
+  std::optional<TKeptGame> lastKept;
 };

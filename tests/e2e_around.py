@@ -115,7 +115,7 @@ class AroundTheGame(GameRun):
         with open(self.path("rec.replay"), encoding="utf-8") as f:
             self.assertIn("menu practice", f.read().splitlines())
         self.run_ok("--headless", "--replay", "rec.replay", "--trace", "again.jsonl")
-        silent = e2e.KeptGames.silent  # the window was muted
+        silent = e2e.silent  # the window was muted
         self.assertEqual(silent(read_trace(self.path("again.jsonl"))), silent(trace))
         # The game kept in the player's folder carries its practice, plays
         # from it, and stays out of the best scores.
@@ -173,7 +173,7 @@ class AroundTheGame(GameRun):
             lags = [int(line.split()[0].split("*")[0]) for line in e2e.replay_ticks(f.read())]
         self.assertLess(max(lags), 1000)
         self.run_ok("--headless", "--replay", "rec.replay", "--trace", "again.jsonl")
-        silent = e2e.KeptGames.silent
+        silent = e2e.silent
         self.assertEqual(silent(read_trace(self.path("again.jsonl"))), silent(trace))
 
     def assert_turned(self, env, window, title, rotation, scale, at_x=0, at_y=0):

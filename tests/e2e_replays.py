@@ -44,17 +44,8 @@ def silent(lines):  # the windowed runs are muted
     return [dict(t, sounds=[]) for t in lines]
 
 
-class Watching(GameRun):
+class Watching(e2e.InWindow, GameRun):
     """A replay watched in its window, with the viewer's keys."""
-
-    start_x = e2e.RealWindow.start_x
-    x_tool = e2e.RealWindow.x_tool
-    open_game = e2e.FaultTest.open_game
-    wait_for_frames = e2e.FaultTest.wait_for_frames
-    wait_until_still = e2e.FaultTest.wait_until_still
-    quit_game = e2e.FaultTest.quit_game
-    geometry = e2e.WindowKeys.geometry
-    parse_geometry = staticmethod(e2e.WindowKeys.parse_geometry)
 
     def setUp(self):
         super().setUp()
@@ -193,7 +184,8 @@ class BestGamesOnTheTitle(GameRun):
         game, window = self.open_game(env, "--mute", "--seed", "5")
         self.wait_for_frames(game, 40)
         before = self.screen_of(env, window)
-        self.hold_z(env, game, window, 40 + 300)
+        # Some 15 s of play: the first points come after twelve.
+        self.hold_z(env, game, window, 40 + 900)
         self.quit_game(env, game, window)
         kept = os.listdir(os.path.join(self.data, "zephra", "replays"))
         self.assertEqual(len(kept), 1, kept)

@@ -133,10 +133,11 @@ TEST(Settings, GoodAndBadLines) {
       {"the pause on focus loss said again, upright", "FocusPause = On\nrotation = 0\n", {}, [](TSettings&) {}},
       {"whole squares only", "Scaling = WHOLE\n", {}, [](TSettings& s) { s.Scaling = TScaling::Whole; }},
       {"smooth scaling said again", "scaling = smooth\n", {}, [](TSettings&) {}},
+      {"more games kept", "keepgames = 500\n", {}, [](TSettings& s) { s.KeepGames = 500; }},
 
       {"unknown action", "fire = C\njump = Space\n",
        {"keys.conf:2: unknown action 'jump' (the actions are up, down, left, right, fire, repair, pause, "
-        "fullscreen, rotate, autofire, focuspause, rotation, scaling); the line is left out"},
+        "fullscreen, rotate, autofire, focuspause, rotation, scaling, keepgames); the line is left out"},
        [](TSettings& s) { s[TAction::Fire] = Keys({SDLK_c}); }},
       {"unknown key: the action keeps its keys", "fire = C, Fiire\n",
        {"keys.conf:1: unknown key 'Fiire'; keeping fire on Z, Space, Button1"}, [](TSettings&) {}},
@@ -187,6 +188,10 @@ TEST(Settings, GoodAndBadLines) {
        [](TSettings& s) { s.Scaling = TScaling::Whole; }},
       {"a scaling the window does not have", "scaling = nearest\n",
        {"keys.conf:1: scaling is smooth or whole, not 'nearest'; keeping smooth"}, [](TSettings&) {}},
+      {"no game kept", "keepgames = 0\n",
+       {"keys.conf:1: keepgames is a number of games from 1 to 100000, not '0'; keeping 100"}, [](TSettings&) {}},
+      {"games kept: no number", "keepgames = all\n",
+       {"keys.conf:1: keepgames is a number of games from 1 to 100000, not 'all'; keeping 100"}, [](TSettings&) {}},
       {"good lines around a bad one, line numbers count every line", "# keys\nfire = C\n\nrepair = Nope\nup = W\n",
        {"keys.conf:4: unknown key 'Nope'; keeping repair on X, Return, Keypad Enter, Button2"},
        [](TSettings& s) {

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "devices/sound/HeadlessSound.h"
 #include "devices/video/HeadlessDisplay.h"
 #include "overlays/ScoreBoard.h"
+#include "records/RecordTime.h"
 #include "replays/ReplayViewer.h"
 #include "shell/UnitForm.h"
 #include "tests/Play.h"
@@ -426,27 +429,39 @@ class ScoreBoardTest : public ::testing::Test {
     GameState = gsTitle;
   }
   ~ScoreBoardTest() override {
+    records.reset();  // all written before the folder goes
     fs::remove_all(folder);
     GameState = gsTitle;
   }
-  void Table(int games) {
+  // The player's records, with a table of games as a program before left
+  // it (in local time 19:30, whatever the zone).
+  TPlayerRecords& Table(int games) {
     TScoreTable table;
-    for (int i = 0; i < games; ++i)
-      table.Enter({1000 * (i + 1), static_cast<std::uint64_t>(625 * (i + 1)),
-                   "2026-12-" + std::to_string(10 + i) + " 19:30:12", "game" + std::to_string(i + 1) + ".replay"});
-    SaveScoreTable(ScoreTablePath(folder.string()), table);
+    for (int i = 0; i < games; ++i) {
+      std::tm local{};
+      local.tm_year = 126, local.tm_mon = 11, local.tm_mday = 10 + i, local.tm_hour = 19, local.tm_min = 30;
+      local.tm_isdst = -1;
+      table.Enter({1000 * (i + 1), static_cast<std::uint64_t>(625 * (i + 1)), UtcWhen(std::mktime(&local)),
+                   "game" + std::to_string(i + 1) + ".replay"});
+    }
+    std::ofstream(folder / "scores.txt") << FormatScoreTable(table);
+    records = std::make_unique<TPlayerRecords>(folder.string(), 100);
+    records->OnTrouble = [this](const TTrouble& t) { said.push_back(t.Line); };
+    records->Flush();
+    records->Poll();
+    return *records;
   }
-  TScoreBoard Board() {
-    return TScoreBoard(folder.string(), "face", [this] { return now; }, [this](const std::string& l) { said.push_back(l); });
-  }
+  TScoreBoard Board() { return TScoreBoard(*records, "face", [this] { return now; }); }
 
   fs::path folder;
+  std::unique_ptr<TPlayerRecords> records;
   TScoreBoard::TClock::time_point now{std::chrono::hours(1)};
   std::vector<std::string> said;
 };
 
 TEST_F(ScoreBoardTest, TheTableIsOverTheTitlesBoxClearOfItsTextsAndOnlyOnTheTitle) {
   Table(12);
+  ASSERT_EQ(records->Table().Entries.size(), 10u);
   TScoreBoard board = Board();
   NotingCanvas c;
   board.Draw(c);
@@ -476,12 +491,13 @@ TEST_F(ScoreBoardTest, TheTableIsOverTheTitlesBoxClearOfItsTextsAndOnlyOnTheTitl
     EXPECT_FALSE(board.Take(TWindowKey::WatchEntry));
   }
   GameState = gsTitle;
-  fs::remove(ScoreTablePath(folder.string()));
-  board.Load();
-  NotingCanvas empty;
-  board.Draw(empty);
-  EXPECT_TRUE(empty.drawn.empty());
   EXPECT_TRUE(said.empty());
+  fs::remove(folder / "scores.txt");
+  Table(0);
+  TScoreBoard none = Board();
+  NotingCanvas empty;
+  none.Draw(empty);
+  EXPECT_TRUE(empty.drawn.empty());
 }
 
 TEST_F(ScoreBoardTest, KeysChooseAGameOnTheTitleAndRWatchesItsReplay) {
@@ -508,7 +524,7 @@ TEST_F(ScoreBoardTest, KeysChooseAGameOnTheTitleAndRWatchesItsReplay) {
   EXPECT_FALSE(board.TakeChoice());
   EXPECT_TRUE(board.Take(TWindowKey::WatchEntry));
   // The third best is the first game of the table made (1000).
-  EXPECT_EQ(board.TakeChoice(), Utf8Of(PathOf(KeptReplaysFolder(folder.string())) / "game1.replay"));
+  EXPECT_EQ(board.TakeChoice(), (folder / "replays" / "game1.replay").string());
   EXPECT_FALSE(board.TakeChoice());
   // The controls' own keys are theirs.
   for (TWindowKey k : {TWindowKey::Pause, TWindowKey::Escape, TWindowKey::Fullscreen}) EXPECT_FALSE(board.Take(k));
@@ -517,12 +533,11 @@ TEST_F(ScoreBoardTest, KeysChooseAGameOnTheTitleAndRWatchesItsReplay) {
 TEST_F(ScoreBoardTest, AGameThatEndsShowsItsScoreAndPlaceForAFewSecondsNeverOverThePlayfield) {
   Table(3);
   TScoreBoard board = Board();
-  // The keeper has entered a game of 2500 as the second best.
-  TScoreTable table = LoadScoreTable(ScoreTablePath(folder.string()));
+  // The keeper has entered a game of 2500 as the second best: the table
+  // holds it at once, before it is written.
   TKeptGame game;
-  game.Entry = {2500, 900, "2026-12-20 20:00:00", "new.replay"};
-  game.Place = table.Enter(game.Entry);
-  SaveScoreTable(ScoreTablePath(folder.string()), table);
+  game.Entry = {2500, 900, "2026-12-20T20:00:00Z", "new.replay"};
+  game.Place = records->EndGame(records->StartGame("2026-12-20T200000Z", "zephra-replay 2\n"), game.Entry, true);
   ASSERT_EQ(game.Place, 2);
   board.GameEnded(game);
   EXPECT_EQ(board.Word(), "GAME OVER  SCORE 2500  2nd best");
@@ -555,11 +570,15 @@ TEST_F(ScoreBoardTest, AGameThatEndsShowsItsScoreAndPlaceForAFewSecondsNeverOver
   board.Draw(later);
   EXPECT_TRUE(later.drawn.empty());
 
-  // Not among the best, and a practice game.
+  // Not among the best, a game without a point, and a practice game.
   TKeptGame low = game;
   low.Place = 0;
   board.GameEnded(low);
   EXPECT_EQ(board.Word(), "GAME OVER  SCORE 2500  not among the best");
+  TKeptGame none = low;
+  none.Entry.Score = 0;
+  board.GameEnded(none);
+  EXPECT_EQ(board.Word(), "GAME OVER  SCORE 0  no points: not ranked");
   low.Practice = true;
   board.GameEnded(low);
   EXPECT_EQ(board.Word(), "PRACTICE OVER  SCORE 2500  practice: not among the best");

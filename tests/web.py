@@ -87,6 +87,12 @@ class Failures:
         if not ok:
             self.items.append(what)
 
+    def status(self, what='checks'):
+        """The exit status, with a line on how many failed when any did."""
+        if self.items:
+            print(f'{len(self.items)} {what} failed', file=sys.stderr)
+        return 1 if self.items else 0
+
 
 class Beside(threading.Thread):
     """Runs a function on a thread of its own; join() raises what it raised."""
@@ -203,8 +209,16 @@ class Browser:
              '--remote-debugging-address=127.0.0.1', '--remote-debugging-port=0',
              '--window-size=1400,1200', '--autoplay-policy=user-gesture-required']
 
-    def __init__(self, work):
-        self.profile = tempfile.mkdtemp(prefix='zephra-chromium-', dir=work)
+    def __init__(self, work, profile=None):
+        """A browser of a profile of its own, removed when it closes; or of
+        the profile folder given, which stays (a browser started again on it)."""
+        self.keep_profile = profile is not None
+        self.profile = profile or tempfile.mkdtemp(prefix='zephra-chromium-', dir=work)
+        if self.keep_profile:
+            os.makedirs(profile, exist_ok=True)
+            # The port of the browser before is not this one's.
+            if os.path.exists(os.path.join(profile, 'DevToolsActivePort')):
+                os.remove(os.path.join(profile, 'DevToolsActivePort'))
         self.proc = subprocess.Popen(['chromium', *self.FLAGS, f'--user-data-dir={self.profile}', 'about:blank'],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         port_file = os.path.join(self.profile, 'DevToolsActivePort')
@@ -336,7 +350,8 @@ class Browser:
             self.proc.wait(10)
         except subprocess.TimeoutExpired:
             self.proc.kill()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        if not self.keep_profile:
+            shutil.rmtree(self.profile, ignore_errors=True)
 
 
 def trace_frames(lines):
@@ -403,7 +418,7 @@ def browser_checks(args, work, fails, linux_title):
         told = [text for _, text in browser.console_lines() if 'settings.conf' in text]
         fails.check(told == ["zephra: localStorage:zephra/settings.conf:2: unknown action 'jump' (the actions are "
                              "up, down, left, right, fire, repair, pause, fullscreen, rotate, autofire, "
-                             "focuspause, rotation); the line is left out"],
+                             "focuspause, rotation, keepgames); the line is left out"],
                     f'chromium: the settings in the page\'s storage are read, a bad line named: {told}')
         layout = browser.evaluate('''(() => { const r = document.getElementById('canvas').getBoundingClientRect();
             return [r.left, r.top, r.width, r.height, window.innerWidth, window.innerHeight,
@@ -697,6 +712,17 @@ def touch_checks(args, browser, site, work, fails):
     browser.call('Emulation.setTouchEmulationEnabled', enabled=False)
 
 
+def publish_new_version(folder, version):
+    """The page in folder, of version, as a newer version of it; returns that."""
+    newer = version[::-1]
+    for name in ('index.html', 'sw.js'):
+        path = os.path.join(folder, name)
+        text = open(path, encoding='utf-8').read()
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(text.replace(version, newer))
+    return newer
+
+
 def offline_checks(browser, dist, work, fails):
     """The service worker: a page visited once plays with no network, and a
     new version, once published, replaces the kept one on the next visit."""
@@ -728,12 +754,7 @@ def offline_checks(browser, dist, work, fails):
         browser.call('Network.emulateNetworkConditions', offline=False, latency=0, downloadThroughput=-1,
                      uploadThroughput=-1)
         site.offline = False
-        newer = version[::-1]
-        for name in ('index.html', 'sw.js'):
-            path = os.path.join(folder, name)
-            text = open(path, encoding='utf-8').read()
-            with open(path, 'w', encoding='utf-8') as f:
-                f.write(text.replace(version, newer))
+        newer = publish_new_version(folder, version)
         browser.open(site.url + '?--seed=5&--trace=-', 1)
         during = browser.evaluate(meta)
         caches = []
@@ -858,10 +879,7 @@ def main():
     finally:
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)
-    if fails.items:
-        print(f'{len(fails.items)} web checks failed', file=sys.stderr)
-        return 1
-    return 0
+    return fails.status('web checks')
 
 
 if __name__ == '__main__':

@@ -18,8 +18,9 @@ play=(g++ cmake make pkg-config libfmt-dev libsdl2-dev libsdl2-mixer-dev libsdl2
 # x11-apps brings xwd, which reads the whole screen's picture; openbox is a
 # window manager that keeps the fullscreen promise twm does not make.
 # The board's tests start a PostgreSQL server of their own (postgresql).
+# strace counts the syncs and renames of the game's thread in play.
 test=(libgtest-dev python3 postgresql xvfb xauth x11-utils x11-apps xdotool twm openbox xfonts-base xfonts-75dpi
-      libbenchmark-dev clang libclang-rt-14-dev)
+      libbenchmark-dev clang libclang-rt-14-dev strace)
 
 # The Debian package: dpkg-shlibdeps finds its dependencies; the tests check
 # its menu entry and metainfo, and lintian reads it as Debian would.

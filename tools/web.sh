@@ -53,7 +53,7 @@ mkdir -p "$out.part"
 cp "$build"/web/index.js "$build"/web/index.wasm "$build"/web/index.data web/manifest.webmanifest "$out.part/"
 cp packaging/icons/192x192/zephra.png "$out.part/icon-192.png"
 cp packaging/icons/512x512/zephra.png "$out.part/icon-512.png"
-cp web/replays.js "$out.part/"
+cp web/replays.js web/storage.js "$out.part/"
 # The licence text as the font package ships it.
 sed -n "/^License: IPA-1$/,/^License: /{/^License: /d;s/^ \.\?//;p}" /usr/share/doc/fonts-ipafont-gothic/copyright >"$out.part/FONT-LICENSE.txt"
 [ -z "$full_font" ] && cp tools/web/FONT-README.txt "$out.part/"

@@ -52,6 +52,7 @@ a line on stderr other than the expected ones, or memory growth.
 import argparse
 import json
 import os
+import re
 import resource
 import select
 import shutil
@@ -77,7 +78,8 @@ SDL_DISK_LINES = ("CRITICAL: You are using the SDL disk i/o audio driver!", "CRI
 SOUND_LOST_LINE = "zephra: sound device lost"
 # The size limit that fails the sound's output fails the kept game's file as
 # well, once it grows past it: the game says so once and plays on.
-KEEPING_LOST_LINE = "zephra: no more games are kept in this run: "
+KEEPING_LOST_LINE = re.compile(r"^zephra: .*\.replay: cannot be written \(File too large\); "
+                               r"(the game goes on, but its replay (stops here|is not kept)|its replay may end early)$")
 
 HOLD_KEYS = ("Left", "Right", "Up", "Down", "z", "x", "space", "Return")
 
@@ -771,7 +773,7 @@ class Soak:
             raise SoakFailure(f"run {game.run}: sanitizer report:\n{text[-20000:]}")
         lines = [line for line in text.splitlines() if line.strip() and not line.startswith(SDL_DISK_LINES)]
         lost = [line for line in lines if line.startswith(SOUND_LOST_LINE)]
-        keeping = [line for line in lines if line.startswith(KEEPING_LOST_LINE) and line.endswith(": File too large")]
+        keeping = [line for line in lines if KEEPING_LOST_LINE.match(line)]
         other = [line for line in lines if not line.startswith(SOUND_LOST_LINE) and line not in keeping]
         if len(lost) > 1:
             raise SoakFailure(f"run {game.run}: the lost sound was reported {len(lost)} times")

@@ -34,8 +34,9 @@ namespace {
 const char* const ActionNames[ActionCount] = {"up",     "down",  "left",       "right", "fire",
                                               "repair", "pause", "fullscreen", "rotate"};
 // The settings that are no keys, after the actions in the file's order.
-enum TOther { AutoFireLine, FocusPauseLine, RotationLine, ScalingLine, OtherCount };
-const char* const OtherNames[OtherCount] = {"autofire", "focuspause", "rotation", "scaling"};
+enum TOther { AutoFireLine, FocusPauseLine, RotationLine, ScalingLine, KeepGamesLine, OtherCount };
+const char* const OtherNames[OtherCount] = {"autofire", "focuspause", "rotation", "scaling", "keepgames"};
+constexpr int KeepGamesMax = 100000;
 constexpr int MaxButtons = 32;
 
 std::string Trim(const std::string& s) {
@@ -117,6 +118,19 @@ bool TakeOther(TOther which, const std::string& value, TSettings& s, std::string
       }
       s.Scaling = v == "whole" ? TScaling::Whole : TScaling::Smooth;
       return true;
+    case KeepGamesLine: {
+      int games = 0;
+      const bool digits = !value.empty() && value.size() <= 6 &&
+                          value.find_first_not_of("0123456789") == std::string::npos;
+      if (digits) games = std::stoi(value);
+      if (games < 1 || games > KeepGamesMax) {
+        fault = "keepgames is a number of games from 1 to " + std::to_string(KeepGamesMax) + ", not '" + value +
+                "'; keeping " + std::to_string(s.KeepGames);
+        return false;
+      }
+      s.KeepGames = games;
+      return true;
+    }
     case OtherCount: break;
   }
   return false;

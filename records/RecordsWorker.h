@@ -1,0 +1,43 @@
+// The one worker that writes the player's records: every write, sync and
+// rename of them is a job run here, one after another in the order posted,
+// on a thread of its own, so that the game's thread never waits on a disk
+// (a USB stick, a busy laptop disk, a network home).
+//
+// The page has no threads: there its jobs run from the loop's idle passes
+// (RunHere), into the page's memory files, and each batch done asks the page
+// to carry them on to the browser's storage, which it does off the frame.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class TRecordsWorker {
+ public:
+  using TJob = std::function<void()>;
+
+  TRecordsWorker();
+  // Every job posted is run before it goes.
+  ~TRecordsWorker();
+  TRecordsWorker(const TRecordsWorker&) = delete;
+  TRecordsWorker& operator=(const TRecordsWorker&) = delete;
+
+  void Post(TJob job);
+  // Where there is no thread, runs the jobs posted; elsewhere nothing.
+  void RunHere();
+  // Returns once every job posted so far has run.
+  void Drain();
+
+ private:
+  void Loop();
+  bool RunOne(std::unique_lock<std::mutex>& lock);
+
+  std::mutex mutex;
+  std::condition_variable wake, idle;
+  std::deque<TJob> jobs;
+  bool busy = false;
+  bool stopping = false;
+  std::thread thread;
+};
