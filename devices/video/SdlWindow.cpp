@@ -85,72 +85,7 @@ int FittingScale(int wanted, int w, int h) {
   return s;
 }
 
-SDL_Rect ToSdl(const TRect& r) { return SDL_Rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}; }
-
 }  // namespace
-
-// Overlays on the window's own pixels: each of the picture's pixels is a
-// square of scale x scale there.
-class TSdlWindow::TPixelsCanvas final : public TOverlayCanvas {
- public:
-  TPixelsCanvas(TSdlWindow& owner, SDL_Surface* out, const SDL_Rect& picture, int scale)
-      : owner(owner), out(out), picture(picture), scale(scale) {}
-
-  void FillRect(const TRect& r, TColor c) override {
-    SDL_Rect onWindow = Scaled(ToSdl(r));
-    SDL_FillRect(out, &onWindow, SDL_MapRGB(out->format, Uint8(c >> 16), Uint8(c >> 8), Uint8(c)));
-  }
-  void TextSize(const std::string& text, const TOverlayFont& font, int& w, int& h) override {
-    SDL_Surface* s = owner.Text(text, font);
-    w = s ? s->w : 0;
-    h = s ? s->h : 0;
-  }
-  void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) override {
-    if (SDL_Surface* s = owner.Text(text, font)) {
-      SDL_Rect onWindow = Scaled(SDL_Rect{x, y, s->w, s->h});
-      SDL_BlitScaled(s, nullptr, out, &onWindow);
-    }
-  }
-
- private:
-  SDL_Rect Scaled(const SDL_Rect& r) const {
-    return SDL_Rect{picture.x + r.x * scale, picture.y + r.y * scale, r.w * scale, r.h * scale};
-  }
-
-  TSdlWindow& owner;
-  SDL_Surface* out;
-  SDL_Rect picture;
-  int scale;
-};
-
-// Overlays through the renderer, in its logical size: the picture's pixels.
-class TSdlWindow::TRendererCanvas final : public TOverlayCanvas {
- public:
-  TRendererCanvas(TSdlWindow& owner, SDL_Renderer* renderer) : owner(owner), renderer(renderer) {}
-
-  void FillRect(const TRect& r, TColor c) override {
-    const SDL_Rect rect = ToSdl(r);
-    SDL_SetRenderDrawColor(renderer, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255);
-    SDL_RenderFillRect(renderer, &rect);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);  // the border's black
-  }
-  void TextSize(const std::string& text, const TOverlayFont& font, int& w, int& h) override {
-    SDL_Surface* s = owner.Text(text, font);
-    w = s ? s->w : 0;
-    h = s ? s->h : 0;
-  }
-  void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) override {
-    SDL_Texture* t = owner.TextTexture(text, font);
-    int w = 0, h = 0;
-    if (!t || SDL_QueryTexture(t, nullptr, nullptr, &w, &h) != 0) return;
-    const SDL_Rect rect{x, y, w, h};
-    SDL_RenderCopy(renderer, t, nullptr, &rect);
-  }
-
- private:
-  TSdlWindow& owner;
-  SDL_Renderer* renderer;
-};
 
 TSdlWindow::TSdlWindow(TFontLibrary& fonts, const char* caption, const TWindowOptions& options)
     : TDXDraw(fonts), fonts(fonts), caption(caption) {
@@ -235,11 +170,6 @@ void TSdlWindow::Show() {
   }
   SDL_ShowWindow(window);
   SDL_RaiseWindow(window);
-}
-
-void TSdlWindow::ForgetTexts() {
-  for (auto& [key, t] : textTextures) SDL_DestroyTexture(t);
-  textTextures.clear();
 }
 
 void TSdlWindow::ForgetTurned() {
@@ -343,31 +273,6 @@ void TSdlWindow::Present(const TDirectDrawSurface& back) {
   Repaint();
 }
 
-SDL_Surface* TSdlWindow::Text(const std::string& text, const TOverlayFont& font) {
-  const TTextKey key{text, font.Face, font.Points, font.Color, font.Back};
-  auto it = texts.find(key);
-  if (it != texts.end()) return it->second;
-  SDL_Surface* converted = nullptr;
-  auto sdl = [](TColor c) { return SDL_Color{Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255}; };
-  if (SDL_Surface* s = TTF_RenderUTF8_Shaded(fonts.Open(font.Face, font.Points), text.c_str(), sdl(font.Color),
-                                             sdl(font.Back))) {
-    converted = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB888, 0);
-    SDL_FreeSurface(s);
-  }
-  texts.emplace(key, converted);
-  return converted;
-}
-
-SDL_Texture* TSdlWindow::TextTexture(const std::string& text, const TOverlayFont& font) {
-  const TTextKey key{text, font.Face, font.Points, font.Color, font.Back};
-  auto it = textTextures.find(key);
-  if (it != textTextures.end()) return it->second;
-  SDL_Surface* s = Text(text, font);
-  SDL_Texture* t = s ? SDL_CreateTextureFromSurface(renderer, s) : nullptr;
-  textTextures.emplace(key, t);
-  return t;
-}
-
 SDL_Surface* TSdlWindow::TurnedPicture(SDL_Surface* back) {
   if (!composed) composed = SDL_CreateRGBSurfaceWithFormat(0, SurfaceWidth, SurfaceHeight, 32, back->format->format);
   const int w = TurnedWidth(rotation), h = TurnedHeight(rotation);
@@ -378,8 +283,7 @@ SDL_Surface* TSdlWindow::TurnedPicture(SDL_Surface* back) {
   if (!turned) turned = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, back->format->format);
   if (!composed || !turned) return nullptr;
   SDL_BlitSurface(back, nullptr, composed, nullptr);
-  TPixelsCanvas canvas(*this, composed, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, 1);
-  DrawOverlays(canvas);
+  PaintOverlays(composed, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, 1);
   CopyTurned(static_cast<const std::uint32_t*>(composed->pixels), composed->pitch / 4, SurfaceWidth, SurfaceHeight,
              static_cast<std::uint32_t*>(turned->pixels), turned->pitch / 4, rotation, 1);
   return turned;
@@ -418,8 +322,7 @@ void TSdlWindow::PaintWindowPixels() {
     SDL_BlitScaled(picture, nullptr, out, &dst);
   }
   if (!rotation) {
-    TPixelsCanvas canvas(*this, out, dst, s);
-    DrawOverlays(canvas);
+    PaintOverlays(out, dst, s);
   }
   SDL_UpdateWindowSurface(window);
 }
@@ -436,8 +339,7 @@ void TSdlWindow::Repaint() {
   if (w != TurnedWidth(rotation) * scale || h != TurnedHeight(rotation) * scale) SDL_RenderClear(renderer);
   const auto draw = [this] {
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    TRendererCanvas canvas(*this, renderer);
-    DrawOverlays(canvas);
+    RenderOverlays();
   };
   if (rotation && !turnedTarget)
     turnedTarget = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, SurfaceWidth,

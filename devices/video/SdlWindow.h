@@ -16,6 +16,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Rect;
 class TXServer;
 
 class TSdlWindow final : public TDXDraw, public TWindow {
@@ -71,6 +72,10 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   // The picture with its overlays, turned, for the window's pixels.
   SDL_Surface* TurnedPicture(SDL_Surface* back);
   void ForgetTurned();
+  // The overlays over the picture placed at picture (scaled by scale) in
+  // out, or through the renderer (devices/video/SdlOverlays.cpp).
+  void PaintOverlays(SDL_Surface* out, const SDL_Rect& picture, int scale);
+  void RenderOverlays();
   // An overlay's text, rendered once in the picture's pixel format.
   SDL_Surface* Text(const std::string& text, const TOverlayFont& font);
   SDL_Texture* TextTexture(const std::string& text, const TOverlayFont& font);
