@@ -72,8 +72,8 @@ int ShowKept(const TOptions& o) {
 }
 
 int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed, const std::optional<TPractice>& practice,
-        const TSettings& settings) {
-  TSession session(o, replay, seed, practice, settings);
+        const TSettings& settings, const std::vector<std::string>& notices) {
+  TSession session(o, replay, seed, practice, settings, notices);
   session.Run();
   return session.Finish();
 }
@@ -193,9 +193,10 @@ int main(int argc, char** argv) {
   }
   // The player's keys, auto-fire and the picture's turn, for a window (a
   // replay watched there takes the keys around the game and the turn).
+  std::vector<std::string> notices;
   const TSettings settings = options.Headless || !options.ExportAssets.empty()
                                  ? DefaultSettings()
-                                 : LoadSettings(SettingsPath(), stderr);
+                                 : LoadSettings(SettingsPath(), stderr, &notices);
   int status = 1;
   try {
     const TReplay* replayed = options.Replay.empty() ? nullptr : &replay;
@@ -203,13 +204,13 @@ int main(int argc, char** argv) {
     // A window in a browser is driven by its animation frames: main returns
     // and the session lives on until the game is over.
     if (options.ExportAssets.empty() && !options.Headless) {
-      pageSession = new TSession(options, replayed, seed, practice, settings);
+      pageSession = new TSession(options, replayed, seed, practice, settings, notices);
       emscripten_set_main_loop_arg(BrowserFrame, pageSession, 0, 0);
       return 0;
     }
 #endif
     if (!options.ExportAssets.empty()) status = ExportAll(options.ExportAssets);
-    else status = Run(options, replayed, seed, practice, settings);
+    else status = Run(options, replayed, seed, practice, settings, notices);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zephra: %s\n", e.what());
     status = 1;

@@ -91,8 +91,9 @@ std::string SettingsPath();
 
 // Reads the file at path: none there is the defaults, without a word; one
 // that cannot be read is one line on err and the defaults; each line it
-// cannot take is one line on err.
-TSettings LoadSettings(const std::string& path, std::FILE* err);
+// cannot take is one line on err. Each of those lines is added to told
+// too, when given, for the window to show.
+TSettings LoadSettings(const std::string& path, std::FILE* err, std::vector<std::string>* told = nullptr);
 
 // In the page: the local storage's key that holds the settings' text.
 constexpr const char* BrowserSettingsName = "zephra/settings.conf";

@@ -40,6 +40,8 @@ class TOverlayCanvas {
   virtual void TextSize(const std::string& text, const TOverlayFont& font, int& w, int& h) = 0;
   // The text with its top-left corner at (x, y), on a box of the font's back colour.
   virtual void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) = 0;
+  // What is drawn from now on is cut at r's edges; nil: drawn whole again.
+  virtual void SetClip(const TRect* r) { (void)r; }
 };
 
 // Something drawn over the game's picture: the pause word, a replay's line,

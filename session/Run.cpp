@@ -8,7 +8,7 @@ void TSession::StartRun(std::uint32_t seed) {
   ResetGameContext();  // as the program started: no score or ship of a replay watched before
   run = std::make_unique<TRun>(TFormDevices{devices.Display.get(), &input, devices.Sound.get()},
                                ClockOf(o, replay ? &*replay : nullptr, replayInput, devices), devices.Events.get(),
-                               controls);
+                               controls, keys);
   TRun& r = *run;
   r.loop.Idle = [this] { Idle(); };
   // In a window the pictures are decoded ahead of play, one in each pass
@@ -20,20 +20,18 @@ void TSession::StartRun(std::uint32_t seed) {
       for (int i = list->Items.Count() - 1; i >= 0; --i) r.unprepared.push_back(&list->Items[i].Picture());
   r.loop.Start(seed);
   if (replay && replay->Start) r.frame = ResumeRun(r.form, *replay->Start);
+  layer.Show(&r.form);
   if (MenuOffered()) {
     const auto points = FindPracticePoints(r.form.Fscene);
     std::size_t at = 0;
     while (practice && at < points.size() && points[at].Name != practice->Point.Name) ++at;
     r.menu = std::make_unique<TPracticeMenu>(points, practice ? at : 0, practice ? practice->Level : 1,
-                                             &devices.Window(), TForm1::FontName);
+                                             r.form.Lifecycle, [this] { return input.Last(); });
+    r.menuView = std::make_unique<TPracticeMenuView>(layer, *r.menu, "↑↓", "←→");
   }
   if (!o.Headless) {
-    // Over the window: whether the ship's repair is still there, and, for
-    // the player at the window, which keys are which.
-    r.repairSign = std::make_unique<TRepairSign>(r.form, replay ? TSettings{} : settings, devices.Window(),
-                                                 TForm1::FontName);
-    if (!replay)
-      r.keyHints = std::make_unique<TKeyHints>(settings, controls.EscapeEnds, devices.Window(), TForm1::FontName);
+    r.repairSign = std::make_unique<TRepairSign>(layer, replay ? "" : FirstKeyName(settings[TAction::Repair]));
+    if (!replay) r.keyHints = std::make_unique<TKeyHints>(layer, settings, controls.EscapeEnds);
   }
   if (board) {
     r.keeper = std::make_unique<TGameKeeper>(r.form, PlayerDataFolder(), seed, VersionText);
@@ -42,13 +40,11 @@ void TSession::StartRun(std::uint32_t seed) {
       board->GameEnded(game);
     };
     board->Load();
-    devices.Window().AddOverlay(*board);
-    controls.SetKeyHandler(board.get());
+    board->Follow(&r.form.Lifecycle);
   }
   r.form.OnGameFrame = [this, &r] {
     trace.WriteFrame(r.form, ++r.frame, devices.Sound->TakeStarted());
     if (r.keeper) r.keeper->GameFrame(r.frame);
-    if (r.menu) r.menu->GameFrame(input.Last());
     if (o.Frames && r.frame >= *o.Frames) r.loop.Stop();
   };
   // Every game of a practice run starts at its point, or at the one chosen

@@ -9,26 +9,32 @@
 
 #include "automation/KeptGames.h"
 #include "devices/Clock.h"
+#include "overlays/PracticeMenuView.h"
+#include "overlays/Signs.h"
 #include "replays/ReplayViewer.h"
 #include "session/Session.h"
 #include "shell/GameLoop.h"
 #include "shell/PracticeMenu.h"
-#include "shell/Signs.h"
 #include "shell/UnitForm.h"
 
 // A run of the game on a session's devices: a game played live, or a
 // replay run straight through (headless, as fast as the machine goes).
 struct TRun {
-  TRun(const TFormDevices& devices, std::unique_ptr<TClockSource> ticks, TEventSource* events, TControls& controls)
+  TRun(const TFormDevices& devices, std::unique_ptr<TClockSource> ticks, TEventSource* events, TControls& controls,
+       TInputStack& keys)
       : form(devices), clock(std::move(ticks)), loop(form, *clock, events, &controls) {
     controls.Attach(form, *clock);
+    loop.Keys = &keys;
   }
   TForm1 form;
   std::unique_ptr<TClockSource> clock;
   TGameLoop loop;
   std::unique_ptr<TGameKeeper> keeper;
-  // The practice choice on the title, and the signs over the window.
+  // The practice choice on the title, and what the run shows over the
+  // window: the choice, whether the ship's repair is still there, and, for
+  // the player at the window, which keys are which.
   std::unique_ptr<TPracticeMenu> menu;
+  std::unique_ptr<TPracticeMenuView> menuView;
   std::unique_ptr<TRepairSign> repairSign;
   std::unique_ptr<TKeyHints> keyHints;
   std::uint64_t frame = 0;

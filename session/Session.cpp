@@ -5,14 +5,14 @@
 #include "devices/Platform.h"
 #include "player/U_Player.h"
 #include "session/Run.h"
-#include "sprites/GameContext.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
 
 TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32_t seed,
-         const std::optional<TPractice>& practiced, const TSettings& settings)
+                   const std::optional<TPractice>& practiced, const TSettings& settings,
+                   const std::vector<std::string>& notices)
     : o(Checked(options)),
       practice(practiced),
       replay(replayed ? std::optional<TReplay>(*replayed) : std::nullopt),
@@ -24,7 +24,11 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
       traceFile(o.Trace),
       trace(traceFile.Get(), o.TraceSprites),
       recorder(o.Record.empty() ? nullptr : std::make_unique<TReplayWriter>(o.Record, RecordHead(seed), false)),
-      controls(devices.Window(), *devices.Sound, TForm1::FontName) {
+      controls(devices.Window(), *devices.Sound),
+      layer(devices.Window(), o.Headless ? "" : TForm1::FontName),
+      keys(controls),
+      pauseWord(layer, controls) {
+  if (!notices.empty()) notice = std::make_unique<TNotice>(layer, notices);
   trace.FlushEachFrame = !o.Headless;  // whoever watches a live window's trace sees each frame as it ends
   // A game played at the window pauses when the window goes behind another.
   controls.FocusPause = settings.FocusPause && !replay && !o.Headless;
@@ -34,7 +38,11 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
   }
   // Every game played live is kept, with its score among the best, shown
   // on the title.
-  if (!replay && !o.Headless) board = std::make_unique<TScoreBoard>(PlayerDataFolder(), TForm1::FontName);
+  if (!replay && !o.Headless) {
+    scores = std::make_unique<TFolderScores>(PlayerDataFolder());
+    board = std::make_unique<TScoreBoard>(*scores, layer);
+    keys.Push(*board);
+  }
 #ifdef __EMSCRIPTEN__
   if (board) SetUpBrowser();
 #endif
@@ -44,7 +52,7 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
 TSession::~TSession() {
   viewer.reset();
   run.reset();
-  if (board) devices.Window().RemoveOverlay(*board);
+  if (board) keys.Remove(*board);
 }
 
 void TSession::Run() {
@@ -129,7 +137,7 @@ bool TSession::Pass() {
   if (board)
     if (auto chosen = board->TakeChoice()) {
       // Chosen on the title: a game that started in the same pass goes on.
-      if (GameState == gsTitle) WatchFile(*chosen);
+      if (run->form.Lifecycle.Phase() == TGamePhase::Title) WatchFile(*chosen);
     }
   return true;
 }
@@ -156,7 +164,7 @@ TInputSource* TSession::LiveSource() {
 
 // Where the ship of a game played stands while there is one to steer.
 std::optional<TShipPlace> TSession::ShipPlace() const {
-  if (!run || GameState != gsPlay || !run->form.Player) return std::nullopt;
+  if (!run || run->form.Lifecycle.Phase() != TGamePhase::Play || !run->form.Player) return std::nullopt;
   return TShipPlace{run->form.Player->X, run->form.Player->Y};
 }
 

@@ -6,12 +6,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "devices/Backend.h"
 #include "devices/Settings.h"
 #include "devices/input/AutoFire.h"
 #include "devices/input/TouchSteer.h"
+#include "overlays/InputStack.h"
+#include "overlays/Layer.h"
+#include "overlays/Notice.h"
+#include "overlays/PauseWord.h"
 #include "overlays/ScoreBoard.h"
+#include "overlays/ScoreSource.h"
 #include "replays/Replay.h"
 #include "replays/ReplayPace.h"
 #include "replays/ReplayViewer.h"
@@ -48,8 +54,11 @@ struct TRun;
 // after main has returned.
 class TSession {
  public:
+  // notices: what the player is to be told over the window too (the
+  // settings file's problems).
   TSession(const TOptions& options, const TReplay* replayed, std::uint32_t seed,
-           const std::optional<TPractice>& practiced, const TSettings& settings);
+           const std::optional<TPractice>& practiced, const TSettings& settings,
+           const std::vector<std::string>& notices = {});
   ~TSession();
 
   // Runs until the session is over.
@@ -116,7 +125,13 @@ class TSession {
   TTraceWriter trace;
   std::unique_ptr<TReplayWriter> recorder;
   TControls controls;
+  // Over the window: one layer, and the keys' handlers above the controls.
+  TOverlayLayer layer;
+  TInputStack keys;
+  TPauseWord pauseWord;
+  std::unique_ptr<TNotice> notice;
   // On the title of a session of live games: the best scores.
+  std::unique_ptr<TFolderScores> scores;
   std::unique_ptr<TScoreBoard> board;
   std::unique_ptr<TRun> run;
   std::unique_ptr<TReplayViewer> viewer;

@@ -4,6 +4,18 @@
 
 #include "devices/Platform.h"
 
+namespace {
+
+// The viewer's keys as its lines show them.
+std::vector<std::string> ViewerKeys(bool jumps, bool backOnEscape) {
+  std::vector<std::string> keys{"P pause", ". step", "Up/Down speed"};
+  if (jumps) keys.insert(keys.end(), {"Left/Right 10 s", "Home start"});
+  keys.push_back(backOnEscape ? "Esc back" : "Esc quit");
+  return keys;
+}
+
+}  // namespace
+
 bool TSession::Watch(const std::string& text, const std::string& name) {
   try {
     next = TNext{ParseReplay(text, name), name};
@@ -57,8 +69,6 @@ void TSession::StartWatching(TReplay watched, const std::string& name) {
   if (run) {
     // The game under way, if any, is kept as the program's end keeps it.
     if (run->keeper) run->keeper->Finish();
-    controls.SetKeyHandler(nullptr);
-    if (board) devices.Window().RemoveOverlay(*board);
     run.reset();
   }
   // A recording of the live run ends where it stops.
@@ -91,8 +101,8 @@ void TSession::StartViewer(TReplay watched, std::uint32_t seed, const std::optio
   const TWatchedStarts starts = StartsOf(watched, practiced);
   viewer = std::make_unique<TReplayViewer>(
       std::move(watched), seed, starts,
-      TViewerDevices{*devices.Display, devices.Window(), *devices.Sound, devices.Events.get(), WallTime()}, controls,
-      TForm1::FontName);
+      TViewerDevices{*devices.Display, devices.Window(), *devices.Sound, devices.Events.get(), WallTime(), layer, keys},
+      controls, ViewerKeys(!recorder, board != nullptr));
   // A recording of what is watched keeps the ticks in the order the game
   // had them: no jumps then.
   viewer->Jumps = !recorder;

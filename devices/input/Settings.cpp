@@ -273,7 +273,7 @@ std::string SettingsPath() {
 #endif
 }
 
-TSettings LoadSettings(const std::string& path, std::FILE* err) {
+TSettings LoadSettings(const std::string& path, std::FILE* err, std::vector<std::string>* told) {
   if (path.empty()) return DefaultSettings();
 #ifdef __EMSCRIPTEN__
   // In the page, the text is kept in the browser's storage: the player
@@ -287,6 +287,7 @@ TSettings LoadSettings(const std::string& path, std::FILE* err) {
     std::vector<std::string> problems;
     TSettings s = ParseSettings(text, path, problems);
     for (const auto& p : problems) std::fprintf(err, "zephra: %s\n", p.c_str());
+    if (told) told->insert(told->end(), problems.begin(), problems.end());
     return s;
   }
 #endif
@@ -296,12 +297,16 @@ TSettings LoadSettings(const std::string& path, std::FILE* err) {
   if (status.type() == std::filesystem::file_type::not_found) return DefaultSettings();
   std::string text, error;
   if (ec || std::filesystem::is_directory(status) || !ReadWholeFile(path, text, error)) {
-    std::fprintf(err, "zephra: %s: cannot be read (%s); playing with the default keys\n", path.c_str(),
-                 std::filesystem::is_directory(status) ? "a folder" : ec ? ec.message().c_str() : error.c_str());
+    const std::string line = path + ": cannot be read (" +
+                             (std::filesystem::is_directory(status) ? "a folder" : ec ? ec.message() : error) +
+                             "); playing with the default keys";
+    std::fprintf(err, "zephra: %s\n", line.c_str());
+    if (told) told->push_back(line);
     return DefaultSettings();
   }
   std::vector<std::string> problems;
   TSettings s = ParseSettings(text, path, problems);
   for (const auto& p : problems) std::fprintf(err, "zephra: %s\n", p.c_str());
+  if (told) told->insert(told->end(), problems.begin(), problems.end());
   return s;
 }

@@ -4,10 +4,15 @@
 #include <SDL_ttf.h>
 
 #include "devices/video/SdlWindow.h"
+#include "devices/video/TextCache.h"
 
 namespace {
 
 SDL_Rect ToSdl(const TRect& r) { return SDL_Rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}; }
+
+TTextKey KeyOf(const std::string& text, const TOverlayFont& font) {
+  return TTextKey{font.Face, font.Points, text, font.Color, font.Back};
+}
 
 }  // namespace
 
@@ -32,6 +37,14 @@ class TSdlWindow::TPixelsCanvas final : public TOverlayCanvas {
       SDL_Rect onWindow = Scaled(SDL_Rect{x, y, s->w, s->h});
       SDL_BlitScaled(s, nullptr, out, &onWindow);
     }
+  }
+  void SetClip(const TRect* r) override {
+    if (!r) {
+      SDL_SetClipRect(out, nullptr);
+      return;
+    }
+    const SDL_Rect onWindow = Scaled(ToSdl(*r));
+    SDL_SetClipRect(out, &onWindow);
   }
 
  private:
@@ -69,39 +82,28 @@ class TSdlWindow::TRendererCanvas final : public TOverlayCanvas {
     SDL_RenderCopy(renderer, t, nullptr, &rect);
   }
 
+  void SetClip(const TRect* r) override {
+    if (!r) {
+      SDL_RenderSetClipRect(renderer, nullptr);
+      return;
+    }
+    const SDL_Rect rect = ToSdl(*r);
+    SDL_RenderSetClipRect(renderer, &rect);
+  }
+
  private:
   TSdlWindow& owner;
   SDL_Renderer* renderer;
 };
 
-void TSdlWindow::ForgetTexts() {
-  for (auto& [key, t] : textTextures) SDL_DestroyTexture(t);
-  textTextures.clear();
-}
+void TSdlWindow::ForgetTexts() { Fonts().Texts().ForgetTextures(); }
 
 SDL_Surface* TSdlWindow::Text(const std::string& text, const TOverlayFont& font) {
-  const TTextKey key{text, font.Face, font.Points, font.Color, font.Back};
-  auto it = texts.find(key);
-  if (it != texts.end()) return it->second;
-  SDL_Surface* converted = nullptr;
-  auto sdl = [](TColor c) { return SDL_Color{Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255}; };
-  if (SDL_Surface* s = TTF_RenderUTF8_Shaded(fonts.Open(font.Face, font.Points), text.c_str(), sdl(font.Color),
-                                             sdl(font.Back))) {
-    converted = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB888, 0);
-    SDL_FreeSurface(s);
-  }
-  texts.emplace(key, converted);
-  return converted;
+  return Fonts().Texts().Surface(KeyOf(text, font));
 }
 
 SDL_Texture* TSdlWindow::TextTexture(const std::string& text, const TOverlayFont& font) {
-  const TTextKey key{text, font.Face, font.Points, font.Color, font.Back};
-  auto it = textTextures.find(key);
-  if (it != textTextures.end()) return it->second;
-  SDL_Surface* s = Text(text, font);
-  SDL_Texture* t = s ? SDL_CreateTextureFromSurface(renderer, s) : nullptr;
-  textTextures.emplace(key, t);
-  return t;
+  return Fonts().Texts().Texture(KeyOf(text, font), renderer);
 }
 
 void TSdlWindow::PaintOverlays(SDL_Surface* out, const SDL_Rect& picture, int scale) {

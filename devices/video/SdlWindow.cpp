@@ -217,7 +217,6 @@ void TSdlWindow::RecreateTexture() {
 
 TSdlWindow::~TSdlWindow() {
   CloseWindow();
-  for (auto& [key, s] : texts) SDL_FreeSurface(s);
   SDL_FreeSurface(composed);
   SDL_FreeSurface(turned);
 }

@@ -4,10 +4,8 @@
 // the window, centred on black; the game never learns how it is shown.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 
 #include "devices/Display.h"
 #include "devices/Window.h"
@@ -56,14 +54,6 @@ class TSdlWindow final : public TDXDraw, public TWindow {
  private:
   class TPixelsCanvas;
   class TRendererCanvas;
-  struct TTextKey {
-    std::string text, face;
-    int points;
-    TColor color, back;
-    bool operator<(const TTextKey& o) const {
-      return std::tie(text, face, points, color, back) < std::tie(o.text, o.face, o.points, o.color, o.back);
-    }
-  };
 
   void OpenWindow(bool fullscreen);
   void CloseWindow();
@@ -76,10 +66,12 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   // out, or through the renderer (devices/video/SdlOverlays.cpp).
   void PaintOverlays(SDL_Surface* out, const SDL_Rect& picture, int scale);
   void RenderOverlays();
-  // An overlay's text, rendered once in the picture's pixel format.
+  // An overlay's text from the texts the fonts keep (the canvas's too), as
+  // a surface and as a texture of the renderer; the renderer's go with it.
   SDL_Surface* Text(const std::string& text, const TOverlayFont& font);
   SDL_Texture* TextTexture(const std::string& text, const TOverlayFont& font);
   void ForgetTexts();
+  TFontLibrary& Fonts() { return fonts; }
 
   TFontLibrary& fonts;
   std::string caption;
@@ -97,8 +89,6 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   std::unique_ptr<TXServer> xServer;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
-  std::map<TTextKey, SDL_Surface*> texts;
-  std::map<TTextKey, SDL_Texture*> textTextures;
   // Turned: the picture and its overlays upright, before they turn (a
   // render target, or the window pixels' composed picture and its turn).
   SDL_Texture* turnedTarget = nullptr;

@@ -1,5 +1,6 @@
-#include "shell/Signs.h"
+#include "overlays/Signs.h"
 
+#include "overlays/Regions.h"
 #include "player/U_Player.h"
 #include "shell/UnitForm.h"
 
@@ -9,13 +10,9 @@ constexpr TColor Hint = RGBColor(176, 176, 255);
 constexpr TColor Ready = RGBColor(0, 160, 0);
 constexpr TColor Used = RGBColor(72, 72, 104);
 
-// The side panel's free space under the life gauge (which ends at y 240).
-constexpr TRect RepairBox{482, 276, 631, 300};
-constexpr int RepairLabelTop = 256;
-
-// The title's box: left, where its own words leave room.
-constexpr int HintsLeft = 48;
-constexpr int HintsTop[TKeyHints::LineCount] = {322, 338, 394, 410};
+// The lines' tops in the hints' region: two above the title's start line,
+// two under it.
+constexpr int HintsTop[TKeyHints::LineCount] = {4, 20, 76, 92};
 
 std::string KeyName(const TKeyChord& k) {
   TActionKeys one;
@@ -36,27 +33,27 @@ std::string KeyList(const TActionKeys& keys, std::size_t most) {
   return s.empty() ? "no key" : s;
 }
 
-TRepairSign::TRepairSign(const TForm1& form, const TSettings& keys, TWindow& window, std::string face)
-    : form(form), key(FirstKeyName(keys[TAction::Repair])), window(window), face(std::move(face)) {
-  window.AddOverlay(*this);
+bool TRepairSign::Shown(const TOverlayState& now, TRect& region) {
+  region = Regions::PanelRepair;
+  // As the life gauge: while there is a game and its ship is alive.
+  return now.Phase == TGamePhase::Play && now.Form && now.Form->Player && now.Form->Player->Life() > 0;
 }
 
-TRepairSign::~TRepairSign() { window.RemoveOverlay(*this); }
-
-void TRepairSign::Draw(TOverlayCanvas& canvas) {
-  // As the life gauge: while there is a game and its ship is alive.
-  if (GameState != gsPlay || face.empty() || !form.Player || form.Player->Life() <= 0) return;
-  const bool ready = form.Player->FRepair >= 1;
-  canvas.TextOut(485, RepairLabelTop, "Repair", TOverlayFont{face, 12, clWhite, clNavy});
-  canvas.FillRect(RepairBox, ready ? Ready : Used);
-  const std::string text = ready ? (key.empty() ? "ready" : "ready: " + key) : "used";
-  const TOverlayFont font{face, 12, clWhite, ready ? Ready : Used};
+void TRepairSign::Draw(TRegionCanvas& canvas, const TOverlayState& now) {
+  const bool ready = now.Form->Player->FRepair >= 1;
+  const TRect& r = canvas.Region();
+  canvas.TextOut(r.Left + 3, r.Top + 4, "Repair", canvas.Font(12, clWhite, clNavy));
+  const TRect box{r.Left, r.Top + 24, r.Right - 1, r.Top + 48};
+  canvas.FillRect(box, ready ? Ready : Used);
+  const TOverlayFont font = canvas.Font(12, clWhite, ready ? Ready : Used);
+  const std::string text =
+      canvas.Fit(ready ? (key.empty() ? "ready" : "ready: " + key) : "used", font, box.Right - box.Left - 4);
   int w = 0, h = 0;
   canvas.TextSize(text, font, w, h);
-  canvas.TextOut((RepairBox.Left + RepairBox.Right - w) / 2, (RepairBox.Top + RepairBox.Bottom - h) / 2, text, font);
+  canvas.TextOut((box.Left + box.Right - w) / 2, (box.Top + box.Bottom - h) / 2, text, font);
 }
 
-TKeyHints::TKeyHints(const TSettings& keys, bool escapeQuits, TWindow& window, std::string face) : window(window), face(std::move(face)) {
+TKeyHints::TKeyHints(TOverlayLayer& layer, const TSettings& keys, bool escapeQuits) : TOverlayPiece(layer) {
   // The moves by the first and the second key of each direction: "K J H L,
   // Up Down Left Right" for the game's own keys.
   const TAction moves[] = {TAction::Up, TAction::Down, TAction::Left, TAction::Right};
@@ -79,13 +76,16 @@ TKeyHints::TKeyHints(const TSettings& keys, bool escapeQuits, TWindow& window, s
              (escapeQuits ? "   quit: Escape" : "");
   lines[2] = "Button1: " + KeyList(keys[TAction::Fire], 2) + " (fire, start)";
   lines[3] = "Button2: " + KeyList(keys[TAction::Repair], 2) + " (repair, once a game)";
-  window.AddOverlay(*this);
 }
 
-TKeyHints::~TKeyHints() { window.RemoveOverlay(*this); }
+bool TKeyHints::Shown(const TOverlayState& now, TRect& region) {
+  region = Regions::TitleHints;
+  return now.Phase == TGamePhase::Title;
+}
 
-void TKeyHints::Draw(TOverlayCanvas& canvas) {
-  if (GameState != gsTitle || face.empty()) return;
-  const TOverlayFont font{face, 9, Hint, clNavy};
-  for (int n = 0; n < LineCount; ++n) canvas.TextOut(HintsLeft, HintsTop[n], lines[n], font);
+void TKeyHints::Draw(TRegionCanvas& canvas, const TOverlayState&) {
+  const TOverlayFont font = canvas.Font(9, Hint, clNavy);
+  const TRect& r = canvas.Region();
+  for (int n = 0; n < LineCount; ++n)
+    canvas.TextOut(r.Left + 4, r.Top + HintsTop[n], canvas.Fit(lines[n], font, r.Right - r.Left - 4), font);
 }
