@@ -162,7 +162,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.Help) {
-    std::fputs(UsageText, stdout);
+    // The keys as the player has them; what is wrong in the file is said as
+    // a game's start says it.
+    std::fputs(UsageText(LoadSettings(SettingsPath(), stderr), SettingsPath(), SettingsPlace()).c_str(), stdout);
     return 0;
   }
   if (options.Version) {

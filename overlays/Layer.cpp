@@ -17,7 +17,7 @@ std::size_t CharLength(const std::string& text, std::size_t i) {
   return std::min(n, text.size() - i);
 }
 
-constexpr const char* Ellipsis = "\xE2\x80\xA6";  // …
+constexpr const char* Ellipsis = "…";
 
 }  // namespace
 

@@ -11,8 +11,9 @@ std::string PlaceText(int place) {
   return std::to_string(place) + suffix;
 }
 
-TScoreBoard::TScoreBoard(TScoreSource& source, TOverlayLayer& layer, TNow now)
+TScoreBoard::TScoreBoard(TScoreSource& source, TOverlayLayer& layer, std::string keysHint, TNow now)
     : source(source),
+      keysHint(std::move(keysHint)),
       now(now ? std::move(now) : TNow([] { return TClock::now(); })),
       tablePiece(layer, *this, true),
       bannerPiece(layer, *this, false) {
@@ -103,7 +104,7 @@ void TScoreBoard::DrawTable(TRegionCanvas& canvas) const {
   const TOverlayFont row = canvas.Font(9, clWhite, clBlack);
   const TOverlayFont lit = canvas.Font(9, clBlack, clWhite);
   const TOverlayFont foot = canvas.Font(9, RGBColor(150, 150, 150), clBlack);
-  const std::string keys = "Tab 1-0 choose  R watch";
+  const std::string& keys = keysHint;
   int w = 0, h = 0;
   canvas.TextSize("BEST SCORES", heading, w, h);
   const int step = h + 2;

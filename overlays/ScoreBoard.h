@@ -31,8 +31,9 @@ class TScoreBoard final : public TKeyHandler, public TGameListener {
   static constexpr auto ShowFor = std::chrono::seconds(5);
 
   // The table of source, over the layer, for the game whose lifecycle it
-  // follows (Follow). now reads the wall clock (tests give their own).
-  TScoreBoard(TScoreSource& source, TOverlayLayer& layer, TNow now = {});
+  // follows (Follow), with its keys' hint at its foot. now reads the wall
+  // clock (tests give their own).
+  TScoreBoard(TScoreSource& source, TOverlayLayer& layer, std::string keysHint, TNow now = {});
 
   // Reads the table again from its source.
   void Load();
@@ -81,6 +82,7 @@ class TScoreBoard final : public TKeyHandler, public TGameListener {
   void DrawBanner(TRegionCanvas& canvas) const;
 
   TScoreSource& source;
+  std::string keysHint;
   TNow now;
   TScoreTable table;
   std::size_t chosen = 0;

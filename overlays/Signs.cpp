@@ -1,5 +1,8 @@
 #include "overlays/Signs.h"
 
+#include <algorithm>
+
+#include "overlays/Hints.h"
 #include "overlays/Regions.h"
 #include "player/U_Player.h"
 #include "shell/UnitForm.h"
@@ -14,24 +17,7 @@ constexpr TColor Used = RGBColor(72, 72, 104);
 // two under it.
 constexpr int HintsTop[TKeyHints::LineCount] = {4, 20, 76, 92};
 
-std::string KeyName(const TKeyChord& k) {
-  TActionKeys one;
-  one.Keys.push_back(k);
-  return FirstKeyName(one);
-}
-
 }  // namespace
-
-std::string KeyList(const TActionKeys& keys, std::size_t most) {
-  std::string s;
-  const auto add = [&s](const std::string& name) {
-    if (!s.empty()) s += ", ";
-    s += name;
-  };
-  for (std::size_t n = 0; n < keys.Keys.size() && n < most; ++n) add(KeyName(keys.Keys[n]));
-  for (int b : keys.Buttons) add("pad button " + std::to_string(b));
-  return s.empty() ? "no key" : s;
-}
 
 bool TRepairSign::Shown(const TOverlayState& now, TRect& region) {
   region = Regions::PanelRepair;
@@ -54,28 +40,8 @@ void TRepairSign::Draw(TRegionCanvas& canvas, const TOverlayState& now) {
 }
 
 TKeyHints::TKeyHints(TOverlayLayer& layer, const TSettings& keys, bool escapeQuits) : TOverlayPiece(layer) {
-  // The moves by the first and the second key of each direction: "K J H L,
-  // Up Down Left Right" for the game's own keys.
-  const TAction moves[] = {TAction::Up, TAction::Down, TAction::Left, TAction::Right};
-  std::string move;
-  for (std::size_t n = 0; n < 2; ++n) {
-    std::string group;
-    for (TAction a : moves) {
-      if (keys[a].Keys.size() <= n) {
-        group.clear();
-        break;
-      }
-      if (!group.empty()) group += ' ';
-      group += KeyName(keys[a].Keys[n]);
-    }
-    if (!group.empty()) move += group + ", ";
-  }
-  lines[0] = "move: " + move + "stick, d-pad";
-  lines[1] = "pause: " + FirstKeyName(keys[TAction::Pause]) + "   full screen: " +
-             FirstKeyName(keys[TAction::Fullscreen]) + "   turn: " + FirstKeyName(keys[TAction::Rotate]) +
-             (escapeQuits ? "   quit: Escape" : "");
-  lines[2] = "Button1: " + KeyList(keys[TAction::Fire], 2) + " (fire, start)";
-  lines[3] = "Button2: " + KeyList(keys[TAction::Repair], 2) + " (repair, once a game)";
+  const auto made = TitleHints(keys, escapeQuits);
+  std::copy(made.begin(), made.end(), lines);
 }
 
 bool TKeyHints::Shown(const TOverlayState& now, TRect& region) {

@@ -21,8 +21,8 @@ class TRepairSign final : public TOverlayPiece {
   std::string key;
 };
 
-// In the title's box, left of its middle, around "Push Button1 to Start".
-// Escape is named only where it quits: in a browser it is the page's.
+// In the title's box, left of its middle, around "Push Button1 to Start"
+// (overlays/Hints.h).
 class TKeyHints final : public TOverlayPiece {
  public:
   TKeyHints(TOverlayLayer& layer, const TSettings& keys, bool escapeQuits);
@@ -36,7 +36,3 @@ class TKeyHints final : public TOverlayPiece {
  private:
   std::string lines[LineCount];
 };
-
-// The keys of an action as a line: up to most keys, then its pad buttons
-// ("Z, Space, pad button 1").
-std::string KeyList(const TActionKeys& keys, std::size_t most);

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr TColor Hint = RGBColor(150, 150, 150);
+constexpr TColor Hint = RGBColor(176, 176, 255);
 
 }  // namespace
 
@@ -29,16 +29,16 @@ bool TViewerKeys::Shown(const TOverlayState&, TRect& region) {
 }
 
 void TViewerKeys::Draw(TRegionCanvas& canvas, const TOverlayState&) {
-  const TOverlayFont font = canvas.Font(9, Hint, clBlack);
+  const TOverlayFont font = canvas.Font(9, Hint, clNavy);
   const TRect& r = canvas.Region();
   int w = 0, h = 0;
   canvas.TextSize("Ag", font, w, h);
   const int step = h + 2;
-  // As tall as its lines, from the top of the region; black behind them, so
-  // that they read over the title's box as over the panel.
+  // As tall as its lines, from the top of the region, on the navy of the
+  // panel and of the title's box.
   int bottom = r.Top + 4 + static_cast<int>(lines.size()) * step + 2;
   if (bottom > r.Bottom) bottom = r.Bottom;
-  canvas.FillRect({r.Left, r.Top, r.Right, bottom}, clBlack);
+  canvas.FillRect({r.Left, r.Top, r.Right, bottom}, clNavy);
   int y = r.Top + 4;
   for (const std::string& line : lines) {
     if (y + h > r.Bottom) break;

@@ -51,7 +51,7 @@ class TReplayViewer::TViewClock final : public TClockSource {
 };
 
 TReplayViewer::TReplayViewer(TReplay replay, std::uint32_t seed, TWatchedStarts starts, const TViewerDevices& devices,
-                             TControls& controls, std::vector<std::string> keys)
+                             TControls& controls, TViewerHints hints)
     : replay(std::move(replay)),
       seed(seed),
       starts(std::move(starts)),
@@ -63,8 +63,9 @@ TReplayViewer::TReplayViewer(TReplay replay, std::uint32_t seed, TWatchedStarts 
       layer(devices.Layer),
       keys(devices.Keys),
       controls(controls),
+      hints(std::move(hints)),
       line(layer, [this] { return Line(); }, [this] { return menu && menu->Phase() == TGamePhase::Title; }),
-      keyLines(layer, std::move(keys)),
+      keyLines(layer, this->hints.Keys),
       repairSign(layer, "") {
   position = NewPosition();
   first = position->Frame();
@@ -92,7 +93,7 @@ std::unique_ptr<TReplayPosition> TReplayViewer::NewPosition() {
     // The title's choice follows every frame, those on the way to a jump too.
     menu = std::make_unique<TPracticeMenu>(points, starts.Point ? point : 0, starts.Point ? starts.Level : 1,
                                            p.Form().Lifecycle, [&p] { return p.Polled(); });
-    menuView = std::make_unique<TPracticeMenuView>(layer, *menu, "↑↓", "←→");
+    menuView = std::make_unique<TPracticeMenuView>(layer, *menu, hints.PointKeys, hints.VolleyKeys);
   }
   layer.Show(&p.Form());
   p.OnFrame = [this](std::uint64_t frame) { FrameRan(frame); };
@@ -193,6 +194,7 @@ void TReplayViewer::Step() {
 bool TReplayViewer::Take(TWindowKey key) {
   switch (key) {
     case TWindowKey::Pause:
+    case TWindowKey::WatchPause:
       // Paused on a frame that was run undrawn (fast), the window would
       // show an earlier one: it stops one frame on, drawn.
       if (controls.PauseOn() || lastDrawn || seekTo) return false;

@@ -61,6 +61,13 @@ struct TWatchedStarts {
   bool Menu = false;
 };
 
+// What the viewer's hints name: its keys, a line each, and the keys that
+// move the title's practice choice (which a replay makes again by itself).
+struct TViewerHints {
+  std::vector<std::string> Keys;
+  std::string PointKeys = "↑↓", VolleyKeys = "←→";
+};
+
 class TReplayViewer final : public TKeyHandler {
  public:
   // A jump: 10 s of the game's 16 ms frames.
@@ -70,11 +77,10 @@ class TReplayViewer final : public TKeyHandler {
 
   // Starts watching replay, seeded with seed and with the game starts its
   // run had, on the devices, with the controls around it (the viewer hears
-  // the keys first from here on, and covers the handlers under it). keys:
-  // the viewer's keys as its line shows them. Throws as the form's
-  // creation does.
+  // the keys first from here on, and covers the handlers under it), with
+  // its hints. Throws as the form's creation does.
   TReplayViewer(TReplay replay, std::uint32_t seed, TWatchedStarts starts, const TViewerDevices& devices,
-                TControls& controls, std::vector<std::string> keys);
+                TControls& controls, TViewerHints hints);
   ~TReplayViewer() override;
   TReplayViewer(const TReplayViewer&) = delete;
   TReplayViewer& operator=(const TReplayViewer&) = delete;
@@ -148,6 +154,7 @@ class TReplayViewer final : public TKeyHandler {
   TOverlayLayer& layer;
   TInputStack& keys;
   TControls& controls;
+  TViewerHints hints;
 
   // What it shows over the window: its line and keys, and the repair sign
   // over the side panel of the run watched.

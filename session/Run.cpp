@@ -1,6 +1,7 @@
 #include "session/Run.h"
 
 #include "devices/Platform.h"
+#include "overlays/Hints.h"
 
 // A run played straight on the session's devices, from seed: a game
 // played live, or headless a replay's.
@@ -27,7 +28,7 @@ void TSession::StartRun(std::uint32_t seed) {
     while (practice && at < points.size() && points[at].Name != practice->Point.Name) ++at;
     r.menu = std::make_unique<TPracticeMenu>(points, practice ? at : 0, practice ? practice->Level : 1,
                                              r.form.Lifecycle, [this] { return input.Last(); });
-    r.menuView = std::make_unique<TPracticeMenuView>(layer, *r.menu, "↑↓", "←→");
+    r.menuView = std::make_unique<TPracticeMenuView>(layer, *r.menu, PracticeKeys(), VolleyKeys());
   }
   if (!o.Headless) {
     r.repairSign = std::make_unique<TRepairSign>(layer, replay ? "" : FirstKeyName(settings[TAction::Repair]));

@@ -40,7 +40,7 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
   // on the title.
   if (!replay && !o.Headless) {
     scores = std::make_unique<TFolderScores>(PlayerDataFolder());
-    board = std::make_unique<TScoreBoard>(*scores, layer);
+    board = std::make_unique<TScoreBoard>(*scores, layer, TableHint(settings));
     keys.Push(*board);
   }
 #ifdef __EMSCRIPTEN__

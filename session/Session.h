@@ -12,6 +12,7 @@
 #include "devices/Settings.h"
 #include "devices/input/AutoFire.h"
 #include "devices/input/TouchSteer.h"
+#include "overlays/Hints.h"
 #include "overlays/InputStack.h"
 #include "overlays/Layer.h"
 #include "overlays/Notice.h"
@@ -107,6 +108,9 @@ class TSession {
   void Idle();
   TInputSource* LiveSource();
   std::optional<TShipPlace> ShipPlace() const;
+  // The keys that move the title's practice choice, as its hint names them.
+  std::string PracticeKeys() const { return PairHint(settings[TAction::Up], settings[TAction::Down]); }
+  std::string VolleyKeys() const { return PairHint(settings[TAction::Left], settings[TAction::Right]); }
 #ifdef __EMSCRIPTEN__
   void SetUpBrowser();
 #endif

@@ -3,18 +3,8 @@
 #include <cstdio>
 
 #include "devices/Platform.h"
+#include "overlays/Hints.h"
 
-namespace {
-
-// The viewer's keys as its lines show them.
-std::vector<std::string> ViewerKeys(bool jumps, bool backOnEscape) {
-  std::vector<std::string> keys{"P pause", ". step", "Up/Down speed"};
-  if (jumps) keys.insert(keys.end(), {"Left/Right 10 s", "Home start"});
-  keys.push_back(backOnEscape ? "Esc back" : "Esc quit");
-  return keys;
-}
-
-}  // namespace
 
 bool TSession::Watch(const std::string& text, const std::string& name) {
   try {
@@ -102,7 +92,7 @@ void TSession::StartViewer(TReplay watched, std::uint32_t seed, const std::optio
   viewer = std::make_unique<TReplayViewer>(
       std::move(watched), seed, starts,
       TViewerDevices{*devices.Display, devices.Window(), *devices.Sound, devices.Events.get(), WallTime(), layer, keys},
-      controls, ViewerKeys(!recorder, board != nullptr));
+      controls, TViewerHints{ViewerHints(settings, !recorder, board != nullptr), PracticeKeys(), VolleyKeys()});
   // A recording of what is watched keeps the ticks in the order the game
   // had them: no jumps then.
   viewer->Jumps = !recorder;

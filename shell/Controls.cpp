@@ -23,7 +23,8 @@ void TControls::Pressed(TWindowKey key) {
       if (EscapeEnds) form->FormKeyDown(k);
       break;
     }
-    case TWindowKey::Pause: SetPaused(!paused); break;
+    case TWindowKey::Pause:
+    case TWindowKey::WatchPause: SetPaused(!paused); break;
     case TWindowKey::Fullscreen: ToggleFullscreen(); break;
     case TWindowKey::Rotate: Rotate(); break;
     case TWindowKey::FocusLost:

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "devices/Platform.h"
+#include "overlays/Hints.h"
 #include "overlays/Regions.h"
 #include "overlays/ScoreBoard.h"
 #include "sprites/GameContext.h"
@@ -48,7 +49,7 @@ class ScoreBoardTest : public ::testing::Test {
   }
   std::unique_ptr<TScoreBoard> Board() {
     scores = std::make_unique<TFolderScores>(folder.string(), [this](const std::string& l) { said.push_back(l); });
-    auto board = std::make_unique<TScoreBoard>(*scores, layer, [this] { return now; });
+    auto board = std::make_unique<TScoreBoard>(*scores, layer, "Tab 1-0 choose  R watch", [this] { return now; });
     board->Follow(&game);
     return board;
   }
@@ -107,7 +108,7 @@ TEST_F(ScoreBoardTest, EveryRowFitsTheTablesRegion) {
   TBareWindow real;
   TOverlayLayer measured(real, "ＭＳ ゴシック");
   TFolderScores source(folder.string());
-  TScoreBoard shown(source, measured);
+  TScoreBoard shown(source, measured, TableHint(DefaultSettings()));
   shown.Follow(&game);
   for (std::size_t chosen = 0; chosen < 10; ++chosen) {
     shown.Take(static_cast<TWindowKey>(static_cast<int>(TWindowKey::Entry1) + static_cast<int>(chosen)));

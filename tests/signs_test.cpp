@@ -97,20 +97,20 @@ TEST(KeyHints, TheTitleNamesThePlayersKeys) {
   const Case cases[] = {
       {"the game's own keys",
        "",
-       {"move: K J H L, Up Down Left Right, stick, d-pad", "pause: P   full screen: F11   turn: F10   quit: Escape",
-        "Button1: Z, Space, pad button 1 (fire, start)", "Button2: X, Return, pad button 2 (repair, once a game)"}},
+       {"move: K J H L, Up Down Left Right, stick, d-pad", "pause: P   full screen: F11   turn: F10   quit: Esc",
+        "Button1: Z, Space, pad button 1 (fire, start)", "Button2: X, Enter, pad button 2 (repair, once a game)"}},
       {"the player's",
        "fire = C, Button3\nrepair = V\nup = W, Up\ndown = S, Down\nleft = A\nright = D, Right\npause = Alt+P, F5\n"
        "rotate = F9\n",
-       {"move: W S A D, stick, d-pad", "pause: Alt+P   full screen: F11   turn: F9   quit: Escape",
+       {"move: W S A D, stick, d-pad", "pause: Alt+P   full screen: F11   turn: F9   quit: Esc",
         "Button1: C, pad button 3 (fire, start)", "Button2: V (repair, once a game)"}},
       {"pad buttons alone", "fire = Button1\nrepair = Button2, Button6\n",
-       {"move: K J H L, Up Down Left Right, stick, d-pad", "pause: P   full screen: F11   turn: F10   quit: Escape",
+       {"move: K J H L, Up Down Left Right, stick, d-pad", "pause: P   full screen: F11   turn: F10   quit: Esc",
         "Button1: pad button 1 (fire, start)", "Button2: pad button 2, pad button 6 (repair, once a game)"}},
       {"in a browser, where Escape is the page's",
        "",
        {"move: K J H L, Up Down Left Right, stick, d-pad", "pause: P   full screen: F11   turn: F10",
-        "Button1: Z, Space, pad button 1 (fire, start)", "Button2: X, Return, pad button 2 (repair, once a game)"},
+        "Button1: Z, Space, pad button 1 (fire, start)", "Button2: X, Enter, pad button 2 (repair, once a game)"},
        false},
   };
   for (const Case& c : cases) {

@@ -111,7 +111,7 @@ struct Watching {
         layer(screen, "face"),
         keys(controls),
         viewer(replay, *replay.Seed, {}, TViewerDevices{screen, screen, sound, &keyboard, wall, layer, keys}, controls,
-               {"P pause"}) {
+               TViewerHints{{"P pause"}}) {
     viewer.OnFrame = [this](const TForm1& form, std::uint64_t frame) {
       const auto sounds = sound.TakeStarted();
       // A jump runs with the sound quiet: the frame it lands on is reported so.

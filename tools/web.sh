@@ -37,7 +37,9 @@ if [ -n "$full_font" ]; then
 else
   # A derived font may not carry the original's name (IPA Font License, Article 3).
   font_name=zephra-gothic.ttf
-  /usr/bin/python3 tools/web/subset-font.py "$font" "$build/$font_name.part" shell/*.cpp
+  # Every source that holds a text the game or its overlays write.
+  /usr/bin/python3 tools/web/subset-font.py "$font" "$build/$font_name.part" shell/*.cpp overlays/*.cpp \
+    devices/input/Settings.cpp devices/Actions.cpp
   mv "$build/$font_name.part" "$build/$font_name"
 fi
 
