@@ -1,6 +1,6 @@
 // The player's settings: which keys and pad buttons do what, and auto-fire.
-// They live in a file the player writes; the game reads it and never
-// writes it.
+// They live in a file the player writes (where: platform/Platform.h); the
+// game reads it and never writes it.
 //
 //   # lines like these, one for each action changed:
 //   fire = Z, Space, Button1
@@ -90,20 +90,11 @@ std::string ShownKey(const TActionKeys& keys);
 TSettings ParseSettings(const std::string& text, const std::string& name, std::vector<std::string>& problems,
                         const TActionTable& table = GameActions());
 
-// The settings file: $XDG_CONFIG_HOME/zephra/settings.conf (~/.config when
-// unset) on Linux and the like, %APPDATA%\zephra\settings.conf on Windows;
-// in the browser, "localStorage:zephra/settings.conf": the text the page's
-// local storage keeps under the key zephra/settings.conf.
-std::string SettingsPath();
-// Where that is, in the words of the system's own rules
-// ("$XDG_CONFIG_HOME/zephra/settings.conf, ~/.config/... without it").
-std::string SettingsPlace();
-
 // Reads the file at path: none there is the defaults, without a word; one
 // that cannot be read is one line on err and the defaults; each line it
 // cannot take is one line on err. Each of those lines is added to told
 // too, when given, for the window to show.
 TSettings LoadSettings(const std::string& path, std::FILE* err, std::vector<std::string>* told = nullptr);
-
-// In the page: the local storage's key that holds the settings' text.
-constexpr const char* BrowserSettingsName = "zephra/settings.conf";
+// The same for a text kept elsewhere than in a file, named name.
+TSettings TellSettings(const std::string& text, const std::string& name, std::FILE* err,
+                       std::vector<std::string>* told = nullptr);

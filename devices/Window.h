@@ -19,6 +19,9 @@ struct TWindowOptions {
   int Scale = 1;
   bool Fullscreen = false;
   int Rotation = 0;  // degrees clockwise: 0, 90 or 270
+  // A canvas on a page, which the page scales: the picture goes into it
+  // straight from memory, where its pixels stay exactly the game's.
+  bool Page = false;
 };
 
 // The face, size and colours of an overlay's text.

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-TBackendOptions BackendOf(const TOptions& o, bool replaying, const TSettings& settings) {
+TBackendOptions BackendOf(const TOptions& o, bool replaying, const TSettings& settings, const TSessionHost& host) {
   TBackendOptions b;
+  b.Page = host.Page;
   b.Keys = settings;
   b.Headless = o.Headless;
   b.Mute = o.Mute;
@@ -22,12 +23,11 @@ namespace {
 // game's 62.5 Hz. A screen that does not say its rate (a virtual one) is
 // taken for 60 Hz where the program paces itself, but not where presenting
 // waits for refreshes that might come at 144 Hz.
-std::unique_ptr<TClockSource> RefreshClockOf(const TDevices& devices) {
-#ifdef __EMSCRIPTEN__
-  (void)devices;
-  std::fputs("zephra: --sync-refresh: not in a browser; pacing by the clock\n", stderr);
-  return nullptr;
-#else
+std::unique_ptr<TClockSource> RefreshClockOf(const TDevices& devices, const TSessionHost& host) {
+  if (!host.RefreshSteps) {
+    std::fputs("zephra: --sync-refresh: not in a browser; pacing by the clock\n", stderr);
+    return nullptr;
+  }
   const TWindow& window = devices.Window();
   const bool waits = window.PresentWaitsForRefresh();
   double hz = window.RefreshRate();
@@ -38,28 +38,15 @@ std::unique_ptr<TClockSource> RefreshClockOf(const TDevices& devices) {
   else
     std::fprintf(stderr, "zephra: --sync-refresh: the screen refreshes at %g Hz, too far from the game's 62.5; pacing by the clock\n", hz);
   return nullptr;
-#endif
 }
 
 }  // namespace
 
 std::unique_ptr<TClockSource> ClockOf(const TOptions& o, const TReplay* replay, TReplayInput& replayInput,
-                                      const TDevices& devices) {
+                                      const TDevices& devices, const TSessionHost& host) {
   if (replay) return std::make_unique<TReplayClock>(*replay, replayInput);
   if (o.Headless) return std::make_unique<TSimulatedClock>();
   if (o.SyncRefresh)
-    if (auto clock = RefreshClockOf(devices)) return clock;
-#ifdef __EMSCRIPTEN__
-  return std::make_unique<TFrameClock>();
-#else
-  return std::make_unique<TLiveClock>();
-#endif
-}
-
-TWallTime& WallTime() {
-#ifdef __EMSCRIPTEN__
-  return UnsleptWallTime();
-#else
-  return SystemWallTime();
-#endif
+    if (auto clock = RefreshClockOf(devices, host)) return clock;
+  return host.LiveClock();
 }

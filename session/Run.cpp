@@ -8,7 +8,7 @@
 void TSession::StartRun(std::uint32_t seed) {
   ResetGameContext();  // as the program started: no score or ship of a replay watched before
   run = std::make_unique<TRun>(TFormDevices{devices.Display.get(), &input, devices.Sound.get()},
-                               ClockOf(o, replay ? &*replay : nullptr, replayInput, devices), devices.Events.get(),
+                               ClockOf(o, replay ? &*replay : nullptr, replayInput, devices, host), devices.Events.get(),
                                controls, keys);
   TRun& r = *run;
   r.loop.Idle = [this] { Idle(); };
@@ -35,7 +35,7 @@ void TSession::StartRun(std::uint32_t seed) {
     if (!replay) r.keyHints = std::make_unique<TKeyHints>(layer, settings, controls.EscapeEnds);
   }
   if (board) {
-    r.keeper = std::make_unique<TGameKeeper>(r.form, PlayerDataFolder(), seed, VersionText);
+    r.keeper = std::make_unique<TGameKeeper>(r.form, host.DataFolder, seed, VersionText);
     r.keeper->OnGameEnded = [this](const TKeptGame& game) {
       lastKept = game.File;
       board->GameEnded(game);

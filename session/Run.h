@@ -43,15 +43,13 @@ struct TRun {
 };
 
 // The devices the options ask for; a replay draws even while minimised.
-TBackendOptions BackendOf(const TOptions& o, bool replaying, const TSettings& settings);
+TBackendOptions BackendOf(const TOptions& o, bool replaying, const TSettings& settings, const TSessionHost& host);
 // The clock of a run played straight: a replay's ticks as fast as they go
 // (headless; a replay in a window or a page is watched, replays/
 // ReplayViewer.h), the simulated one, or the wall clock for a game played
 // live.
 std::unique_ptr<TClockSource> ClockOf(const TOptions& o, const TReplay* replay, TReplayInput& replayInput,
-                                      const TDevices& devices);
-// The wall clock a replay watched follows.
-TWallTime& WallTime();
+                                      const TDevices& devices, const TSessionHost& host);
 // How the games of a replay watched start: at its practice, or at what the
 // title's practice menu chooses again from the recorded input.
 TWatchedStarts StartsOf(const TReplay& replay, const std::optional<TPractice>& practice);

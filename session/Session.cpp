@@ -6,18 +6,16 @@
 #include "player/U_Player.h"
 #include "session/Run.h"
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32_t seed,
                    const std::optional<TPractice>& practiced, const TSettings& settings,
-                   const std::vector<std::string>& notices)
+                   const std::vector<std::string>& notices, TSessionHost host)
     : o(Checked(options)),
+      host(std::move(host)),
       practice(practiced),
       replay(replayed ? std::optional<TReplay>(*replayed) : std::nullopt),
       settings(settings),
-      devices(BackendOf(o, replay.has_value(), settings)),
+      devices(BackendOf(o, replay.has_value(), settings, this->host)),
       touchInput(devices.Input.get(), steer, [this] { return ShipPlace(); }),
       autoFire(LiveSource(), settings.AutoFire),
       input(replay ? static_cast<TInputSource*>(&replayInput) : &autoFire),
@@ -39,13 +37,11 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
   // Every game played live is kept, with its score among the best, shown
   // on the title.
   if (!replay && !o.Headless) {
-    scores = std::make_unique<TFolderScores>(PlayerDataFolder());
+    scores = std::make_unique<TFolderScores>(this->host.DataFolder);
     board = std::make_unique<TScoreBoard>(*scores, layer, TableHint(settings));
     keys.Push(*board);
   }
-#ifdef __EMSCRIPTEN__
-  if (board) SetUpBrowser();
-#endif
+  if (board && this->host.Page) SetUpPage();
   StartRun(seed);
 }
 
@@ -60,11 +56,9 @@ void TSession::Run() {
   }
 }
 
-#ifdef __EMSCRIPTEN__
 void TSession::Press(int button, bool down) {
   if (button == 1 || button == 2) steer.SetButton(button == 1 ? isButton1 : isButton2, down && !controls.Paused());
 }
-#endif
 
 bool TSession::BrowserFrame() {
   if (!viewer && !next) return Pass();
@@ -154,13 +148,7 @@ void TSession::Idle() {
 }
 
 // Touch steering is for the page, where the canvas is the picture.
-TInputSource* TSession::LiveSource() {
-#ifdef __EMSCRIPTEN__
-  return &touchInput;
-#else
-  return devices.Input.get();
-#endif
-}
+TInputSource* TSession::LiveSource() { return host.Page ? static_cast<TInputSource*>(&touchInput) : devices.Input.get(); }
 
 // Where the ship of a game played stands while there is one to steer.
 std::optional<TShipPlace> TSession::ShipPlace() const {
@@ -168,14 +156,13 @@ std::optional<TShipPlace> TSession::ShipPlace() const {
   return TShipPlace{run->form.Player->X, run->form.Player->Y};
 }
 
-#ifdef __EMSCRIPTEN__
 // Escape belongs to the browser (it leaves full screen): it never ends the
 // page's game. The page learns of each pause, and fingers steer the ship.
-void TSession::SetUpBrowser() {
+void TSession::SetUpPage() {
   controls.EscapeEnds = false;
   controls.OnPauseChange = [this](bool on) {
     steer.Reset();  // nothing a finger did while paused moves the ship after
-    EM_ASM({ if (Module.onPauseChange) Module.onPauseChange($0); }, on ? 1 : 0);
+    if (host.OnPauseChange) host.OnPauseChange(on);
   };
   // Fingers in game pixels: the canvas shows the picture and nothing else.
   controls.OnFinger = [this](const TFingerEvent& f) {
@@ -185,5 +172,3 @@ void TSession::SetUpBrowser() {
     else steer.Up(f.Id);
   };
 }
-#endif
-

@@ -23,6 +23,7 @@
 #include "replays/ReplayPace.h"
 #include "replays/ReplayViewer.h"
 #include "replays/ReplayWriter.h"
+#include "session/Host.h"
 #include "session/Options.h"
 #include "shell/Controls.h"
 #include "shell/Practice.h"
@@ -56,10 +57,10 @@ struct TRun;
 class TSession {
  public:
   // notices: what the player is to be told over the window too (the
-  // settings file's problems).
+  // settings file's problems); host: what the platform gives it.
   TSession(const TOptions& options, const TReplay* replayed, std::uint32_t seed,
            const std::optional<TPractice>& practiced, const TSettings& settings,
-           const std::vector<std::string>& notices = {});
+           const std::vector<std::string>& notices = {}, TSessionHost host = {});
   ~TSession();
 
   // Runs until the session is over.
@@ -87,12 +88,12 @@ class TSession {
   // last game that ended; its file name in name. Empty when there is none.
   std::string LastReplay(std::string& name) const;
 
-#ifdef __EMSCRIPTEN__
-  // The page's own pause (its button, the tab hidden or left), beside P.
+  // A page's own pause (its button, the tab hidden or left), beside P.
   void SetPaused(bool on) { controls.SetPaused(on); }
-  // A button of the page held or let go: 1 fire, 2 repair.
+  // A button of a page held or let go: 1 fire, 2 repair.
   void Press(int button, bool down);
-#endif
+  // Whether it has a window (a run without one goes straight through).
+  bool Windowed() const { return !o.Headless; }
 
  private:
   static const TOptions& Checked(const TOptions& options);
@@ -111,11 +112,10 @@ class TSession {
   // The keys that move the title's practice choice, as its hint names them.
   std::string PracticeKeys() const { return PairHint(settings[TAction::Up], settings[TAction::Down]); }
   std::string VolleyKeys() const { return PairHint(settings[TAction::Left], settings[TAction::Right]); }
-#ifdef __EMSCRIPTEN__
-  void SetUpBrowser();
-#endif
+  void SetUpPage();
 
   TOptions o;
+  TSessionHost host;
   std::optional<TPractice> practice;
   std::optional<TReplay> replay;
   TSettings settings;

@@ -91,7 +91,7 @@ void TSession::StartViewer(TReplay watched, std::uint32_t seed, const std::optio
   const TWatchedStarts starts = StartsOf(watched, practiced);
   viewer = std::make_unique<TReplayViewer>(
       std::move(watched), seed, starts,
-      TViewerDevices{*devices.Display, devices.Window(), *devices.Sound, devices.Events.get(), WallTime(), layer, keys},
+      TViewerDevices{*devices.Display, devices.Window(), *devices.Sound, devices.Events.get(), *host.Wall, layer, keys},
       controls, TViewerHints{ViewerHints(settings, !recorder, board != nullptr), PracticeKeys(), VolleyKeys()});
   // A recording of what is watched keeps the ticks in the order the game
   // had them: no jumps then.

@@ -18,6 +18,7 @@
 
 #include "devices/Input.h"
 #include "devices/Settings.h"
+#include "platform/Platform.h"
 #include "tests/ScopedEnv.h"
 
 namespace {
@@ -274,13 +275,13 @@ TEST_F(SettingsFile, EachBadLineIsNamedAndTheFileIsLeftAlone) {
 #if !defined(_WIN32)
 TEST(SettingsPlace, TheConfigurationFolder) {
   TScopedEnv home("HOME", "/home/player"), config("XDG_CONFIG_HOME", "/tmp/cfg");
-  EXPECT_EQ(SettingsPath(), "/tmp/cfg/zephra/settings.conf");
+  EXPECT_EQ(SettingsWhere(), "/tmp/cfg/zephra/settings.conf");
   config.Set(std::nullopt);
-  EXPECT_EQ(SettingsPath(), "/home/player/.config/zephra/settings.conf");
+  EXPECT_EQ(SettingsWhere(), "/home/player/.config/zephra/settings.conf");
   config.Set("relative/cfg");  // not absolute: not to be used
-  EXPECT_EQ(SettingsPath(), "/home/player/.config/zephra/settings.conf");
+  EXPECT_EQ(SettingsWhere(), "/home/player/.config/zephra/settings.conf");
   config.Set("");
-  EXPECT_EQ(SettingsPath(), "/home/player/.config/zephra/settings.conf");
+  EXPECT_EQ(SettingsWhere(), "/home/player/.config/zephra/settings.conf");
 }
 #endif
 

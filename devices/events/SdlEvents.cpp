@@ -92,7 +92,7 @@ bool TSdlEvents::Pump(TWindowKeys& keys) {
 }
 
 void TSdlEvents::Wait(int ms) {
-#ifndef __EMSCRIPTEN__
+  if (!mayWait) return;
   // On X, SDL's own wait is woken by an event it sends to the window over a
   // second connection whenever an event comes in meanwhile; when the window
   // is made anew right after (fullscreen and back while paused), that event
@@ -101,9 +101,6 @@ void TSdlEvents::Wait(int ms) {
   // same without sending anything.
   if (window.XServer().WaitForEvents(ms)) return;
   SDL_WaitEventTimeout(nullptr, ms);
-#else
-  (void)ms;
-#endif
 }
 
 bool TSdlEvents::HandlePending(TWindowKeys& keys) {

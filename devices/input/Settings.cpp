@@ -11,23 +11,6 @@
 
 #include "devices/Platform.h"
 
-#ifdef _WIN32
-#include <stdlib.h>
-#endif
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-
-// The text the page keeps under key, or nil; a page whose storage is
-// refused (a private window, a sandbox) has none.
-EM_JS(char*, StoredText, (const char* key), {
-  try {
-    const text = window.localStorage.getItem(UTF8ToString(key));
-    return text === null ? 0 : stringToNewUTF8(text);
-  } catch (e) {
-    return 0;
-  }
-});
-#endif
 
 namespace {
 
@@ -283,60 +266,8 @@ TSettings ParseSettings(const std::string& text, const std::string& name, std::v
   return s;
 }
 
-#ifdef __EMSCRIPTEN__
-namespace {
-const char StoragePrefix[] = "localStorage:";
-}
-#endif
-
-std::string SettingsPath() {
-#if defined(__EMSCRIPTEN__)
-  return std::string(StoragePrefix) + BrowserSettingsName;
-#elif defined(_WIN32)
-  const wchar_t* appData = _wgetenv(L"APPDATA");
-  if (!appData || !*appData) return {};
-  const auto p = std::filesystem::path(appData) / "zephra" / "settings.conf";
-  const std::u8string u = p.u8string();
-  return std::string(u.begin(), u.end());
-#else
-  std::string base;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  // The XDG rule: a relative path there is to be ignored.
-  if (config && config[0] == '/') base = config;
-  else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.config";
-  else return {};
-  return base + "/zephra/settings.conf";
-#endif
-}
-
-std::string SettingsPlace() {
-#if defined(__EMSCRIPTEN__)
-  return std::string("the page's local storage, under the key ") + BrowserSettingsName;
-#elif defined(_WIN32)
-  return "%APPDATA%\\zephra\\settings.conf";
-#else
-  return "$XDG_CONFIG_HOME/zephra/settings.conf (~/.config/zephra/settings.conf when XDG_CONFIG_HOME is not set)";
-#endif
-}
-
 TSettings LoadSettings(const std::string& path, std::FILE* err, std::vector<std::string>* told) {
   if (path.empty()) return DefaultSettings();
-#ifdef __EMSCRIPTEN__
-  // In the page, the text is kept in the browser's storage: the player
-  // puts it there (localStorage.setItem("zephra/settings.conf", "fire = C")
-  // in the page's console), and the game reads it at the start.
-  if (path.rfind(StoragePrefix, 0) == 0) {
-    char* stored = StoredText(path.c_str() + sizeof StoragePrefix - 1);
-    if (!stored) return DefaultSettings();
-    const std::string text = stored;
-    std::free(stored);
-    std::vector<std::string> problems;
-    TSettings s = ParseSettings(text, path, problems);
-    for (const auto& p : problems) std::fprintf(err, "zephra: %s\n", p.c_str());
-    if (told) told->insert(told->end(), problems.begin(), problems.end());
-    return s;
-  }
-#endif
   const std::filesystem::path file(std::u8string(path.begin(), path.end()));
   std::error_code ec;
   const auto status = std::filesystem::status(file, ec);
@@ -350,8 +281,13 @@ TSettings LoadSettings(const std::string& path, std::FILE* err, std::vector<std:
     if (told) told->push_back(line);
     return DefaultSettings();
   }
+  return TellSettings(text, path, err, told);
+}
+
+TSettings TellSettings(const std::string& text, const std::string& name, std::FILE* err,
+                       std::vector<std::string>* told) {
   std::vector<std::string> problems;
-  TSettings s = ParseSettings(text, path, problems);
+  TSettings s = ParseSettings(text, name, problems);
   for (const auto& p : problems) std::fprintf(err, "zephra: %s\n", p.c_str());
   if (told) told->insert(told->end(), problems.begin(), problems.end());
   return s;

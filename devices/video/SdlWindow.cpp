@@ -49,8 +49,7 @@ bool DrawsOnTheCpu(SDL_Renderer* renderer) {
 // loading GL where it can; elsewhere the name GL's renderer gives, asked in
 // a process of its own, says where the drawing is done.
 bool GraphicsCardDraws(const TXServer& server) {
-#if (defined(__linux__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)) && \
-    !defined(__EMSCRIPTEN__)
+#if defined(__linux__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)
   switch (server.GlCard()) {
     case TGlCard::NoCard: return false;
     case TGlCard::Likely: return true;  // the renderer made in Show has the last word
@@ -109,12 +108,9 @@ TSdlWindow::TSdlWindow(TFontLibrary& fonts, const char* caption, const TWindowOp
   OpenWindow(false);
   xServer = std::make_unique<TXServer>(window);
   managerFullscreen = xServer->ManagerFullscreen();
-  softwareFirst = !GraphicsCardDraws(*xServer);
-#ifdef __EMSCRIPTEN__
-  // In a browser the page scales the canvas; the picture goes into it
+  // On a page the page scales the canvas; the picture goes into it
   // straight from memory, where the pixels stay exactly the game's.
-  softwareFirst = true;
-#endif
+  softwareFirst = options.Page || !GraphicsCardDraws(*xServer);
   if (options.Fullscreen && !managerFullscreen) {
     CloseWindow();
     OpenWindow(true);
