@@ -52,9 +52,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/Colour.h"
-#include "bench/ShotFigures.h"
 #include "bench/HeadlessGame.h"
+#include "bench/ShotFigures.h"
 #include "shell/Practice.h"
 
 namespace {

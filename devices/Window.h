@@ -14,6 +14,23 @@
 // monitor on its side either way.
 constexpr bool IsRotation(int degrees) { return degrees == 0 || degrees == 90 || degrees == 270; }
 
+// Where a point of the window (u, v from 0 to 1 across its width and its
+// height) is in the picture's own pixels (w x h upright), for the picture
+// turned clockwise by rotation: turned 90, the picture's top is the
+// window's right, turned 270 its left.
+inline void PicturePoint(double u, double v, int rotation, int w, int h, double& x, double& y) {
+  if (rotation == 90) {
+    x = v * w;
+    y = (1 - u) * h;
+  } else if (rotation == 270) {
+    x = (1 - v) * w;
+    y = u * h;
+  } else {
+    x = u * w;
+    y = v * h;
+  }
+}
+
 // How a window opens.
 struct TWindowOptions {
   int Scale = 1;

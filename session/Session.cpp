@@ -166,7 +166,9 @@ void TSession::SetUpPage() {
   };
   // Fingers in game pixels: the canvas shows the picture and nothing else.
   controls.OnFinger = [this](const TFingerEvent& f) {
-    const double x = f.X * SurfaceWidth, y = f.Y * SurfaceHeight;
+    // The canvas shows the picture turned as the window turns it.
+    double x = 0, y = 0;
+    PicturePoint(f.X, f.Y, devices.Window().Rotation(), SurfaceWidth, SurfaceHeight, x, y);
     if (f.Kind == TFingerEvent::Down) steer.Down(f.Id, x, y);
     else if (f.Kind == TFingerEvent::Move) steer.Move(f.Id, x, y);
     else steer.Up(f.Id);

@@ -92,6 +92,8 @@ class TSession {
   void SetPaused(bool on) { controls.SetPaused(on); }
   // A button of a page held or let go: 1 fire, 2 repair.
   void Press(int button, bool down);
+  // The player's keys and the rest of their settings.
+  const TSettings& Settings() const { return settings; }
   // Whether it has a window (a run without one goes straight through).
   bool Windowed() const { return !o.Headless; }
 

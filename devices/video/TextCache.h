@@ -31,7 +31,7 @@ struct TTextKey {
 class TTextCache {
  public:
   // More than a frame of the title, the panel and every overlay write.
-  static constexpr std::size_t Kept = 256;
+  static constexpr std::size_t Kept = 128;
 
   explicit TTextCache(TFontLibrary& fonts) : fonts(fonts) {}
   ~TTextCache();

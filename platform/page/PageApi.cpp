@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "overlays/Hints.h"
 #include "platform/page/PageSession.h"
 #include "session/Session.h"
 
@@ -52,6 +53,16 @@ EMSCRIPTEN_KEEPALIVE int zephra_watch_replay(const char* text, const char* name)
     std::fprintf(stderr, "zephra: %s: %s\n", name && *name ? name : "the replay", e.what());
     return 2;
   }
+}
+
+// The keys as the player has them, for the line under the picture.
+EMSCRIPTEN_KEEPALIVE const char* zephra_key_hints() {
+  static std::string text;
+  text.clear();
+  if (TSession* s = PageSession())
+    for (const std::string& line : TitleHints(s->Settings(), false))
+      text += (text.empty() ? "" : " \u00b7 ") + line;
+  return text.c_str();
 }
 
 // 1 while a replay is watched; and back from it to a fresh game, as Escape
