@@ -8,9 +8,8 @@ import os
 import shutil
 import time
 
-import web  # the browser, the site and the traces of tests/web.py
+import web  # the browser, the site and the traces of tests/web.py (read when the checks run)
 
-PLAY = web.PLAY
 TURNED = (490, 650)  # the canvas turned 90 degrees
 
 
@@ -58,7 +57,7 @@ def rotation_checks(browser, site, work, fails):
         # the game's right: the ship goes (drag y, -drag x) over the scale.
         want = (drag[1] / s, -drag[0] / s)
         got = (held[-1]['px'] - last['px'], held[-1]['py'] - last['py']) if held else (0, 0)
-        fails.check(any(f['state'] == PLAY for f in started) and all(abs(g - x) <= 3 for g, x in zip(got, want)),
+        fails.check(any(f['state'] == web.PLAY for f in started) and all(abs(g - x) <= 3 for g, x in zip(got, want)),
                     f'chromium: {w}x{h} turned 90: a drag of {drag[0]}, {drag[1]} CSS pixels at x{s:.3f} moves the ship '
                     f'{got[0]:g}, {got[1]:g} game pixels (as the turned picture shows it: {want[0]:.1f}, {want[1]:.1f})')
     browser.call('Emulation.clearDeviceMetricsOverride')
@@ -112,7 +111,7 @@ def offline_checks(browser, dist, work, fails):
         title = browser.open(site.url + '?--seed=5&--trace=-', 30, timeout=60)
         since = web.frame_count(browser)
         browser.key('z', 'KeyZ', 90)
-        play = [f for f in browser.wait_frames(30, 10, after=since) if f['state'] == PLAY]
+        play = [f for f in browser.wait_frames(30, 10, after=since) if f['state'] == web.PLAY]
         fails.check(kept and len(title) >= 30 and len(play) >= 10,
                     f'chromium: offline, the page kept by its service worker (version {version}) plays: '
                     f'{len(title)} title frames, {len(play)} frames of play after a key')

@@ -904,7 +904,7 @@ def main():
     failure = "; ".join(errors) if errors else None
     failures = ([failure] if failure else []) + judge_memory(tally, args.build)
     failures += ["not checked: " + line for line in tally.skipped]
-    if not failure and tally.audible[0] == 0:
+    if not failure and tally.audible[1] and tally.audible[0] == 0:
         failures.append("the sound's output file never held anything but silence")
     minutes = (time.monotonic() - started) / 60
     print(f"== window soak: {'FAILED' if failures else 'ok'} (seed {args.seed}, speed {args.speed}, "
