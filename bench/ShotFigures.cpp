@@ -45,6 +45,19 @@ bool Drawn(const TPictureCollectionItem& image, int pattern, int px, int py, TCo
   return !image.Transparent || colour != image.TransparentColor;
 }
 
+// f(x, y, colour) for each of the shot's drawn pixels on the playfield.
+template <class F>
+void EachDrawnPixel(const TShotView& s, F f) {
+  const auto& image = *s.sprite->Image();
+  for (int py = 0; py < image.Height(); ++py)
+    for (int px = 0; px < image.Width(); ++px) {
+      const int x = s.x + px, y = s.y + py;
+      TColor c;
+      if (x < 0 || y < 0 || x >= FieldWidth || y >= FieldHeight || !Drawn(image, s.pattern, px, py, c)) continue;
+      f(x, y, c);
+    }
+}
+
 }  // namespace
 
 // The shots in flight of the picture just drawn, measured. A shot of which
@@ -58,15 +71,8 @@ std::vector<TShotFigures> Measure(const TForm1& form, const TDirectDrawSurface& 
   std::vector<TShotView> all;
   if (form.MyEngine) CollectShots(*form.MyEngine->Engine, all);
   for (const TShotView& s : all) {
-    const auto& image = *s.sprite->Image();
-    if (s.pattern < 0 || s.pattern >= image.PatternCount()) continue;
-    for (int py = 0; py < image.Height(); ++py)
-      for (int px = 0; px < image.Width(); ++px) {
-        const int x = s.x + px, y = s.y + py;
-        TColor c;
-        if (x < 0 || y < 0 || x >= FieldWidth || y >= FieldHeight || !Drawn(image, s.pattern, px, py, c)) continue;
-        covered[y * FieldWidth + x] = 1;
-      }
+    if (s.pattern < 0 || s.pattern >= s.sprite->Image()->PatternCount()) continue;
+    EachDrawnPixel(s, [&](int x, int y, TColor) { covered[y * FieldWidth + x] = 1; });
   }
   std::vector<TShotFigures> out;
   for (const TShotView& s : shots) {
@@ -74,17 +80,13 @@ std::vector<TShotFigures> Measure(const TForm1& form, const TDirectDrawSurface& 
     std::vector<TLinear> own, ring;
     std::vector<std::uint8_t> mine(FieldWidth * FieldHeight, 0);
     int x0 = FieldWidth, y0 = FieldHeight, x1 = -1, y1 = -1, drawn = 0;
-    for (int py = 0; py < image.Height(); ++py)
-      for (int px = 0; px < image.Width(); ++px) {
-        const int x = s.x + px, y = s.y + py;
-        TColor c;
-        if (x < 0 || y < 0 || x >= FieldWidth || y >= FieldHeight || !Drawn(image, s.pattern, px, py, c)) continue;
-        mine[y * FieldWidth + x] = 1;
-        ++drawn;
-        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-        // Only what shows of it: a sprite drawn later may cover a part.
-        if (picture.Pixel(x, y) == c) own.push_back(Linear(c));
-      }
+    EachDrawnPixel(s, [&](int x, int y, TColor c) {
+      mine[y * FieldWidth + x] = 1;
+      ++drawn;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      // Only what shows of it: a sprite drawn later may cover a part.
+      if (picture.Pixel(x, y) == c) own.push_back(Linear(c));
+    });
     if (own.size() < 6 || 2 * static_cast<int>(own.size()) < drawn) {
       if (hidden) ++*hidden;
       continue;
