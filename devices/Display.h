@@ -14,6 +14,7 @@
 
 struct SDL_Surface;
 struct _TTF_Font;
+class TTextCache;
 
 constexpr int SurfaceWidth = 650;
 constexpr int SurfaceHeight = 490;
@@ -33,10 +34,14 @@ class TFontLibrary {
   // The file of a face, looked up already.
   void Know(const std::string& face, std::string file) { files.emplace(face, std::move(file)); }
   _TTF_Font* Open(const std::string& face, int points);
+  // The texts written in these faces, shared by the game's canvas and the
+  // window's overlays (devices/video/TextCache.h).
+  TTextCache& Texts() { return *texts; }
 
  private:
   std::map<std::string, std::string> files;
   std::map<std::pair<std::string, int>, _TTF_Font*> fonts;
+  std::unique_ptr<TTextCache> texts;
 };
 
 class TCanvas {
@@ -66,21 +71,10 @@ class TCanvas {
   bool Quiet = false;
 
  private:
-  struct TextKey {
-    std::string face, text;
-    int size;
-    TColor fg, bg;
-    bool operator<(const TextKey& o) const {
-      return std::tie(face, text, size, fg, bg) < std::tie(o.face, o.text, o.size, o.fg, o.bg);
-    }
-  };
-  SDL_Surface* Rendered(const TextKey& key);
-
   SDL_Surface* target;
+  // Its texts are rendered once and kept while they keep being drawn: the
+  // panel's numbers change seldom, the title never.
   TFontLibrary& fonts;
-  // Rendered texts, kept while they keep being drawn: the panel's numbers
-  // change seldom, the title never.
-  std::map<TextKey, SDL_Surface*> textCache;
 };
 
 class TDirectDrawSurface {

@@ -149,8 +149,9 @@ class Watching(e2e.InWindow, GameRun):
         for t in shown:
             self.assertEqual(t, straight[t["frame"] - 1])
         png = Png(self.path("straight.png"))
-        # The line along the bottom, the pause word, the repair sign.
-        over_the_window = lambda x, y: y >= 470 or (170 <= x < 310 and 220 <= y < 260) or (480 <= x and 250 <= y < 305)
+        # The line along the bottom, the pause word, the repair sign and the
+        # viewer's keys under it.
+        over_the_window = lambda x, y: y >= 470 or (170 <= x < 310 and 220 <= y < 260) or (480 <= x and 250 <= y < 440)
         differ = [(x, y) for y in range(0, 490, 2) for x in range(0, 650, 2) if pixel(x, y) != png.pixel(x, y)]
         self.assertEqual([d for d in differ if not over_the_window(*d)][:10], [])
         self.assertTrue(any(y >= 470 for _, y in differ), "no line over the window")

@@ -49,10 +49,17 @@ class PlayerSettings(GameRun):
         finally:
             self.x_tool(env, "xdotool", "keyup", key)
 
-    def test_help_says_where_the_file_is(self):
+    def test_help_says_where_the_file_is_and_names_the_players_keys(self):
         usage = self.run_ok("--help").stdout.decode()
         self.assertIn("$XDG_CONFIG_HOME/zephra/settings.conf", usage)
         self.assertIn("autofire", usage)
+        self.assertRegex(usage, r"\n  Fire, start +Z, Space; joystick: button 1")
+        # A key the settings file rebinds is the one --help names.
+        self.settings("fire = C, Button3\nwatchpause = Tab\n")
+        usage = self.run_ok("--help", env={"XDG_CONFIG_HOME": self.config}).stdout.decode()
+        self.assertIn("Keys (as the settings file has them)", usage)
+        self.assertRegex(usage, r"\n  Fire, start +C; joystick: button 3")
+        self.assertRegex(usage, r"\n  Pause and go on +Tab, P or Pause")
 
     def test_keys_of_the_players_choosing(self):
         path = self.settings("# my keys\nfire = C\nrepair = Nope\n")
@@ -66,7 +73,7 @@ class PlayerSettings(GameRun):
         # C starts the game and fires.
         self.hold(env, game, window, "c", 90)
         err = self.quit_game(env, game, window)
-        self.assertEqual(err, f"zephra: {path}:3: unknown key 'Nope'; keeping repair on X, Return, "
+        self.assertEqual(err, f"zephra: {path}:3: unknown key 'Nope'; keeping repair on X, Enter, "
                               f"Keypad Enter, Button2\n")
         trace = read_trace(self.path("trace.jsonl"))
         play = [t for t in trace if t["state"] == 1]

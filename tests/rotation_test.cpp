@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devices/Display.h"
+#include "devices/Window.h"
 #include "devices/video/Rotation.h"
 
 namespace {
@@ -50,6 +51,25 @@ TEST(Rotation, ACopyTurnsThePictureClockwiseOrBack) {
                                                                    1001, 1001, 1, 1,  //
                                                                    1002, 1002, 2, 2,  //
                                                                    1002, 1002, 2, 2}));
+}
+
+// A finger on the turned window lands on the picture's pixel that the copy
+// put under it: every pixel's centre, every turn.
+TEST(Rotation, APointOfTheTurnedWindowIsThePicturesPixelShownThere) {
+  const int w = 5, h = 3;
+  const auto src = Numbered(w, h);
+  for (int r : {0, 90, 270}) {
+    const auto shown = r ? Turned(src, w, h, r, 1) : src;
+    const int tw = r ? h : w, th = r ? w : h;
+    for (int wy = 0; wy < th; ++wy)
+      for (int wx = 0; wx < tw; ++wx) {
+        double x = 0, y = 0;
+        PicturePoint((wx + 0.5) / tw, (wy + 0.5) / th, r, w, h, x, y);
+        const std::uint32_t under = shown[static_cast<std::size_t>(wy) * tw + wx];
+        EXPECT_EQ(static_cast<std::uint32_t>(static_cast<int>(y) * 1000 + static_cast<int>(x)), under)
+            << "turned " << r << " at " << wx << "," << wy;
+      }
+  }
 }
 
 TEST(Rotation, ATurnEachWayGivesThePictureBackAndPitchesAreKept) {

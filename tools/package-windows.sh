@@ -39,7 +39,12 @@ for h in SDL SDL_image SDL_mixer SDL_ttf; do
   echo
 done >"$out/LICENSES.txt"
 echo "Portions of this software are copyright (C) 2022 The FreeType Project (www.freetype.org). All rights reserved." >>"$out/LICENSES.txt"
-sed "s/@VERSION@/$version/; s/\$/\r/" windows/README.txt >"$out/README.txt"
+# The keys as the game's table of actions has them (tools/keydocs.cpp).
+g++ -std=c++20 -O1 -I. tools/keydocs.cpp devices/Actions.cpp -o "$stage/keydocs"
+"$stage/keydocs" text >"$stage/keys.txt"
+rm "$stage/keydocs"
+sed -e "s/@VERSION@/$version/" -e "/^@KEYS@\$/{r $stage/keys.txt" -e "d}" windows/README.txt | sed 's/$/\r/' >"$out/README.txt"
+rm "$stage/keys.txt"
 sed -i 's/$/\r/' "$out/LICENSES.txt"
 sed 's/$/\r/' LICENSE >"$out/LICENSE.txt"
 

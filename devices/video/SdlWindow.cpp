@@ -58,8 +58,7 @@ namespace {
 // loading GL where it can; elsewhere the name GL's renderer gives, asked in
 // a process of its own, says where the drawing is done.
 bool GraphicsCardDraws(const TXServer& server) {
-#if (defined(__linux__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)) && \
-    !defined(__EMSCRIPTEN__)
+#if defined(__linux__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)
   switch (server.GlCard()) {
     case TGlCard::NoCard: return false;
     case TGlCard::Likely: return true;  // the renderer made in Show has the last word
@@ -94,72 +93,7 @@ void CopyRows(const SDL_Surface* from, SDL_Surface* to, int x, int y) {
                 static_cast<const Uint8*>(from->pixels) + row * from->pitch, bytes);
 }
 
-SDL_Rect ToSdl(const TRect& r) { return SDL_Rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}; }
-
 }  // namespace
-
-// Overlays on the window's own pixels: each of the picture's pixels is a
-// square of scale x scale there.
-class TSdlWindow::TPixelsCanvas final : public TOverlayCanvas {
- public:
-  TPixelsCanvas(TSdlWindow& owner, SDL_Surface* out, const SDL_Rect& picture, int scale)
-      : owner(owner), out(out), picture(picture), scale(scale) {}
-
-  void FillRect(const TRect& r, TColor c) override {
-    SDL_Rect onWindow = Scaled(ToSdl(r));
-    SDL_FillRect(out, &onWindow, SDL_MapRGB(out->format, Uint8(c >> 16), Uint8(c >> 8), Uint8(c)));
-  }
-  void TextSize(const std::string& text, const TOverlayFont& font, int& w, int& h) override {
-    SDL_Surface* s = owner.Text(text, font);
-    w = s ? s->w : 0;
-    h = s ? s->h : 0;
-  }
-  void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) override {
-    if (SDL_Surface* s = owner.Text(text, font)) {
-      SDL_Rect onWindow = Scaled(SDL_Rect{x, y, s->w, s->h});
-      SDL_BlitScaled(s, nullptr, out, &onWindow);
-    }
-  }
-
- private:
-  SDL_Rect Scaled(const SDL_Rect& r) const {
-    return SDL_Rect{picture.x + r.x * scale, picture.y + r.y * scale, r.w * scale, r.h * scale};
-  }
-
-  TSdlWindow& owner;
-  SDL_Surface* out;
-  SDL_Rect picture;
-  int scale;
-};
-
-// Overlays through the renderer, in its logical size: the picture's pixels.
-class TSdlWindow::TRendererCanvas final : public TOverlayCanvas {
- public:
-  TRendererCanvas(TSdlWindow& owner, SDL_Renderer* renderer) : owner(owner), renderer(renderer) {}
-
-  void FillRect(const TRect& r, TColor c) override {
-    const SDL_Rect rect = ToSdl(r);
-    SDL_SetRenderDrawColor(renderer, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255);
-    SDL_RenderFillRect(renderer, &rect);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);  // the border's black
-  }
-  void TextSize(const std::string& text, const TOverlayFont& font, int& w, int& h) override {
-    SDL_Surface* s = owner.Text(text, font);
-    w = s ? s->w : 0;
-    h = s ? s->h : 0;
-  }
-  void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) override {
-    SDL_Texture* t = owner.TextTexture(text, font);
-    int w = 0, h = 0;
-    if (!t || SDL_QueryTexture(t, nullptr, nullptr, &w, &h) != 0) return;
-    const SDL_Rect rect{x, y, w, h};
-    SDL_RenderCopy(renderer, t, nullptr, &rect);
-  }
-
- private:
-  TSdlWindow& owner;
-  SDL_Renderer* renderer;
-};
 
 TSdlWindow::TSdlWindow(TFontLibrary& fonts, const char* caption, const TWindowOptions& options)
     : TDXDraw(fonts), fonts(fonts), caption(caption) {
@@ -182,12 +116,9 @@ TSdlWindow::TSdlWindow(TFontLibrary& fonts, const char* caption, const TWindowOp
   OpenWindow(false);
   xServer = std::make_unique<TXServer>(window);
   managerFullscreen = xServer->ManagerFullscreen();
-  softwareFirst = !GraphicsCardDraws(*xServer);
-#ifdef __EMSCRIPTEN__
-  // In a browser the page scales the canvas; the picture goes into it
+  // On a page the page scales the canvas; the picture goes into it
   // straight from memory, where the pixels stay exactly the game's.
-  softwareFirst = true;
-#endif
+  softwareFirst = options.Page || !GraphicsCardDraws(*xServer);
   if (options.Fullscreen && !managerFullscreen) {
     CloseWindow();
     OpenWindow(true);
@@ -270,11 +201,6 @@ void TSdlWindow::Show() {
   SDL_RaiseWindow(window);
 }
 
-void TSdlWindow::ForgetTexts() {
-  for (auto& [key, t] : textTextures) SDL_DestroyTexture(t);
-  textTextures.clear();
-}
-
 SDL_Texture* TSdlWindow::Target(int prescale) {
   int w = 0, h = 0;
   if (turnedTarget && (SDL_QueryTexture(turnedTarget, nullptr, nullptr, &w, &h) != 0 ||
@@ -351,7 +277,6 @@ void TSdlWindow::RecreateTexture() {
 
 TSdlWindow::~TSdlWindow() {
   CloseWindow();
-  for (auto& [key, s] : texts) SDL_FreeSurface(s);
   SDL_FreeSurface(composed);
   SDL_FreeSurface(turned);
 }
@@ -409,37 +334,11 @@ void TSdlWindow::Present(const TDirectDrawSurface& back) {
   else PaintWindowPixels(false);
 }
 
-SDL_Surface* TSdlWindow::Text(const std::string& text, const TOverlayFont& font) {
-  const TTextKey key{text, font.Face, font.Points, font.Color, font.Back};
-  auto it = texts.find(key);
-  if (it != texts.end()) return it->second;
-  SDL_Surface* converted = nullptr;
-  auto sdl = [](TColor c) { return SDL_Color{Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255}; };
-  if (SDL_Surface* s = TTF_RenderUTF8_Shaded(fonts.Open(font.Face, font.Points), text.c_str(), sdl(font.Color),
-                                             sdl(font.Back))) {
-    converted = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB888, 0);
-    SDL_FreeSurface(s);
-  }
-  texts.emplace(key, converted);
-  return converted;
-}
-
-SDL_Texture* TSdlWindow::TextTexture(const std::string& text, const TOverlayFont& font) {
-  const TTextKey key{text, font.Face, font.Points, font.Color, font.Back};
-  auto it = textTextures.find(key);
-  if (it != textTextures.end()) return it->second;
-  SDL_Surface* s = Text(text, font);
-  SDL_Texture* t = s ? SDL_CreateTextureFromSurface(renderer, s) : nullptr;
-  textTextures.emplace(key, t);
-  return t;
-}
-
 SDL_Surface* TSdlWindow::ComposedPicture(SDL_Surface* back) {
   if (!composed) composed = SDL_CreateRGBSurfaceWithFormat(0, SurfaceWidth, SurfaceHeight, 32, back->format->format);
   if (!composed) return nullptr;
   CopyRows(back, composed, 0, 0);
-  TPixelsCanvas canvas(*this, composed, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, 1);
-  DrawOverlays(canvas);
+  PaintOverlays(composed, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, 1);
   if (!rotation) return composed;
   const int w = TurnedWidth(rotation), h = TurnedHeight(rotation);
   if (turned && (turned->w != w || turned->h != h)) {
@@ -487,8 +386,7 @@ void TSdlWindow::PaintWindowPixels(bool wholeWindow) {
     SDL_BlitScaled(picture, nullptr, out, &dst);
   }
   if (!composing) {
-    TPixelsCanvas canvas(*this, out, dst, s);
-    DrawOverlays(canvas);
+    PaintOverlays(out, dst, s);
   }
   // A new frame changes the picture alone; the X server is handed the
   // black around it only when it is laid, or the window was uncovered.
@@ -519,8 +417,7 @@ void TSdlWindow::Repaint() {
   if (fit.X > 0 || fit.Y > 0 || fit.W < w || fit.H < h) SDL_RenderClear(renderer);
   const auto draw = [this] {
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    TRendererCanvas canvas(*this, renderer);
-    DrawOverlays(canvas);
+    RenderOverlays();
   };
   if (target) {
     SDL_SetTextureScaleMode(target, fit.Smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);

@@ -5,10 +5,8 @@
 // it is shown.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 
 #include "devices/Display.h"
 #include "devices/Window.h"
@@ -18,6 +16,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Rect;
 class TXServer;
 
 class TSdlWindow final : public TDXDraw, public TWindow {
@@ -53,14 +52,6 @@ class TSdlWindow final : public TDXDraw, public TWindow {
  private:
   class TPixelsCanvas;
   class TRendererCanvas;
-  struct TTextKey {
-    std::string text, face;
-    int points;
-    TColor color, back;
-    bool operator<(const TTextKey& o) const {
-      return std::tie(text, face, points, color, back) < std::tie(o.text, o.face, o.points, o.color, o.back);
-    }
-  };
 
   // The window's size for the scale asked for, turned as it is, with room
   // for the window manager's frame around it.
@@ -81,10 +72,16 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   // The texture the picture is drawn upright into at the prescale.
   SDL_Texture* Target(int prescale);
   void ForgetTurned();
-  // An overlay's text, rendered once in the picture's pixel format.
+  // The overlays over the picture placed at picture (scaled by scale) in
+  // out, or through the renderer (devices/video/SdlOverlays.cpp).
+  void PaintOverlays(SDL_Surface* out, const SDL_Rect& picture, int scale);
+  void RenderOverlays();
+  // An overlay's text from the texts the fonts keep (the canvas's too), as
+  // a surface and as a texture of the renderer; the renderer's go with it.
   SDL_Surface* Text(const std::string& text, const TOverlayFont& font);
   SDL_Texture* TextTexture(const std::string& text, const TOverlayFont& font);
   void ForgetTexts();
+  TFontLibrary& Fonts() { return fonts; }
 
   TFontLibrary& fonts;
   std::string caption;
@@ -105,8 +102,6 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   bool rendererSmooth = false;
-  std::map<TTextKey, SDL_Surface*> texts;
-  std::map<TTextKey, SDL_Texture*> textTextures;
   // Turned or smooth: the picture and its overlays upright, before they
   // turn or scale (a render target at the prescale, or the window pixels'
   // composed picture and its turn).
