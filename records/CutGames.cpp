@@ -6,6 +6,7 @@
 #include "records/KeptFiles.h"
 #include "records/RecordTime.h"
 #include "replays/ReplaySeek.h"
+#include "shell/Lifecycle.h"
 #include "shell/Practice.h"
 #include "sprites/GameContext.h"
 
@@ -15,6 +16,19 @@ struct TCutGame {
   std::int32_t Score = 0;
   std::uint64_t Frames = 0;  // of play, 0 when it holds none
   bool Practice = false;
+};
+
+// The game of a cut file as its form tells of it: begun, and maybe ended
+// before the file was cut.
+struct TCutPlay final : TGameListener {
+  bool Started = false, Ended = false;
+  TGameEnd End;
+  void GameStarted() override { Started = true; }
+  void GameEnded(const TGameEnd& end) override {
+    if (Ended) return;
+    Ended = true;
+    End = end;
+  }
 };
 
 // The game of a cut file, played to its last line; false when it cannot be
@@ -37,19 +51,19 @@ bool PlayCut(const TReplay& replay, TDXDraw& display, TDXSound& sound, TCutGame&
   }
   sound.SetQuiet(true);
   TReplayPosition run(replay, *replay.Seed, display, sound, start);
-  std::uint64_t first = 0, last = 0;
-  run.OnFrame = [&](std::uint64_t frame) {
-    if (GameState == gsPlay) {
-      if (!first) first = frame;
-      last = frame;
-      out.Score = Score;
-    }
-  };
+  TCutPlay play;
+  play.Follow(&run.Form().Lifecycle);
   run.RunTo(UINT64_MAX);
   sound.SetQuiet(false);
   sound.TakeStarted();  // none of it is the session's
-  out.Frames = first ? last - first + 1 : 0;
-  return !out.Practice || !first || found;
+  if (play.Ended) {
+    out.Score = play.End.Score;
+    out.Frames = play.End.Frames;
+  } else if (play.Started) {
+    out.Score = Score;  // as far as it went
+    out.Frames = run.Form().Lifecycle.GameFrames();
+  }
+  return !out.Practice || !play.Started || found;
 }
 
 }  // namespace

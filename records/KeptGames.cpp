@@ -22,14 +22,6 @@ TGameKeeper::TGameKeeper(const TForm1& form, TPlayerRecords& records, std::uint3
   shadow.SetEnabled(true, 0);
 }
 
-void TGameKeeper::GameFrame(std::uint64_t frame) {
-  frames = frame;
-  const std::uint8_t state = GameState;
-  if (lastState != gsPlay && state == gsPlay) startAt = frame;
-  if (lastState == gsPlay && state != gsPlay) endAt = true;
-  lastState = state;
-}
-
 void TGameKeeper::Tick(int lag, TDXInputStates states) {
   if (startAt) {
     StartGame(*startAt);
@@ -42,8 +34,8 @@ void TGameKeeper::Tick(int lag, TDXInputStates states) {
     if (game->Batch.Due()) HandOn();
   }
   if (endAt) {
-    endAt = false;
-    if (game) EndGame();
+    if (game) EndGame(endAt->Score, endAt->Frames);
+    endAt.reset();
   }
   before = TReplayStart{frames, RandomGenerator.Seed(), form.FTimer, shadow.Measure()};
 }
@@ -53,7 +45,7 @@ void TGameKeeper::Idle() {
 }
 
 void TGameKeeper::Finish() {
-  if (game) EndGame();
+  if (game) EndGame(Score, frames - game->FirstFrame + 1);
 }
 
 void TGameKeeper::HandOn() {
@@ -75,18 +67,18 @@ void TGameKeeper::StartGame(std::uint64_t frame) {
   game->Id = records.StartGame(game->Stem, game->Text);
 }
 
-void TGameKeeper::EndGame() {
+void TGameKeeper::EndGame(std::int32_t score, std::uint64_t length) {
   HandOn();
   TGame g = std::move(*game);
   game.reset();
   TKeptGame kept;
   kept.Practice = g.Practice;
-  kept.Entry.Score = Score;
-  kept.Entry.Frames = frames - g.FirstFrame + 1;
+  kept.Entry.Score = score;
+  kept.Entry.Frames = length;
   kept.Entry.When = g.When;
   // The name it is given, unless another program's game of the same second
   // took it first: then the records name it on.
-  kept.Entry.Replay = kept.Name = g.Stem + "_" + std::to_string(Score) + ".replay";
+  kept.Entry.Replay = kept.Name = g.Stem + "_" + std::to_string(score) + ".replay";
   kept.Text = std::move(g.Text);
   // A practice game is kept to be watched, but it was not a whole game; and
   // a game quit before its first point was no game to rank.

@@ -26,6 +26,7 @@
 #include "records/Records.h"
 #include "replays/Replay.h"
 #include "replays/ReplayBatch.h"
+#include "shell/Lifecycle.h"
 
 class TForm1;
 
@@ -44,15 +45,18 @@ struct TKeptGame {
   bool Practice = false;
 };
 
-class TGameKeeper {
+// Hears the form's lifecycle (Follow the form's), from the run's first
+// frame on: it counts the frames as a replay of the run does.
+class TGameKeeper final : public TGameListener {
  public:
   // Keeps the games of the run on form, which was seeded with seed, in the
   // records. program names the program in the files it writes.
   TGameKeeper(const TForm1& form, TPlayerRecords& records, std::uint32_t seed, std::string program,
               TReplayBatch::TNow now = {});
 
-  // After every game frame, with the game frames run so far.
-  void GameFrame(std::uint64_t frame);
+  void GameStarted() override { startAt = frames + 1; }  // the frame now ending, which FramePlayed counts
+  void GameEnded(const TGameEnd& end) override { endAt = end; }
+  void FramePlayed() override { ++frames; }
   // After every tick a replay holds (those the display could take), with the
   // states the game polled at it.
   void Tick(int lag, TDXInputStates states);
@@ -75,7 +79,7 @@ class TGameKeeper {
 
  private:
   void StartGame(std::uint64_t frame);
-  void EndGame();
+  void EndGame(std::int32_t score, std::uint64_t length);
   void HandOn();
 
   const TForm1& form;
@@ -87,14 +91,13 @@ class TGameKeeper {
   // The timer as a replay of the run sees it: fed the recorded ticks only.
   TDXTimer shadow;
   std::uint64_t shadowNow = 0;
-  std::uint64_t frames = 0;
-  std::uint8_t lastState = 0;
+  std::uint64_t frames = 0;  // the run's game frames so far
   // The run's state after the last tick: where a game that starts at the
   // next one picks up.
   std::optional<TReplayStart> before;
 
   std::optional<std::uint64_t> startAt;  // a game started in this tick's frame
-  bool endAt = false;                    // a game ended in this tick's frame
+  std::optional<TGameEnd> endAt;         // a game ended in this tick's frame
   struct TGame {
     TPlayerRecords::TGameId Id = 0;
     std::string Stem;  // its start, in UTC

@@ -8,7 +8,7 @@ TBackendOptions BackendOf(const TOptions& o, bool replaying, const TSettings& se
   b.Keys = settings;
   b.Headless = o.Headless;
   b.Mute = o.Mute;
-  b.Window = {o.Scale, o.Fullscreen, o.Rotate.value_or(settings.Rotation)};
+  b.Window = {o.Scale, o.Fullscreen, o.Rotate.value_or(settings.Rotation), settings.Scaling};
   b.AlwaysDraw = replaying;  // a replay draws even while minimised
   b.KeepLastFlip = !o.Screenshot.empty();
   b.LiveInput = !replaying;

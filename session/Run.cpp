@@ -36,6 +36,7 @@ void TSession::StartRun(std::uint32_t seed) {
   }
   if (board) {
     r.keeper = std::make_unique<TGameKeeper>(r.form, *records, seed, VersionText);
+    r.keeper->Follow(&r.form.Lifecycle);
     r.keeper->OnGameEnded = [this](const TKeptGame& game) {
       lastKept = game;
       board->GameEnded(game);
@@ -44,7 +45,6 @@ void TSession::StartRun(std::uint32_t seed) {
   }
   r.form.OnGameFrame = [this, &r] {
     trace.WriteFrame(r.form, ++r.frame, devices.Sound->TakeStarted());
-    if (r.keeper) r.keeper->GameFrame(r.frame);
     if ((o.Frames && r.frame >= *o.Frames) || OutputFailed()) r.loop.Stop();
   };
   // Every game of a practice run starts at its point, or at the one chosen

@@ -51,13 +51,13 @@ KeptRun PlayKeeping(const TReplay& replay, TPlayerRecords& records, bool practic
   // The wall clock as the live game's: a tick's lag later at each tick.
   TReplayBatch::TClock::time_point wall{};
   TGameKeeper keeper(run.Form(), records, *replay.Seed, "zephra test", [&] { return wall; });
+  keeper.Follow(&run.Form().Lifecycle);
   if (practice) keeper.Practice = TReplayPractice{"start", 1};
   keeper.OnGameEnded = [&](const TKeptGame& game) { out.ended.push_back(game); };
   run.OnFrame = [&](std::uint64_t frame) {
     out.lines.push_back(std::hash<std::string>()(TraceLine(run.Form(), frame, d.sound.TakeStarted(), true)));
     out.states.push_back(GameState);
     out.scores.push_back(Score);
-    keeper.GameFrame(frame);
   };
   run.Form().OnTick = [&](int lag, bool drawable) {
     wall += std::chrono::milliseconds(lag);

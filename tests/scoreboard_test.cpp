@@ -73,7 +73,7 @@ class ScoreBoardTest : public ::testing::Test {
   TScoreBoard& Board() {
     scores = std::make_unique<TRecordsScores>(records.get());
     board = std::make_unique<TScoreBoard>(*scores, layer, "Tab 1-0 choose  R watch", [this] { return now; });
-    board.Follow(&game);
+    board->Follow(&game);
     return *board;
   }
   TNotingCanvas Drawn() {
