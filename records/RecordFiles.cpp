@@ -95,8 +95,8 @@ bool SyncData(int fd) { return ::fdatasync(fd) == 0; }
 void CloseFd(int fd) { ::close(fd); }
 
 bool LockFd(int fd, bool wait) {
-#ifdef __EMSCRIPTEN__
-  // The page is one program: its one tab that keeps the records.
+#ifdef ZEPHRA_RECORDS_UNLOCKED
+  // One program alone keeps these records (the page's one tab).
   (void)fd;
   (void)wait;
   return true;
@@ -118,7 +118,7 @@ int UniqueTemporary(const std::string& path, std::string& tmp) {
 }
 
 bool MoveToNew(const std::string& from, const std::string& to, bool& taken) {
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#if defined(__linux__)
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   taken = errno == EEXIST;
   if (errno != EINVAL && errno != ENOSYS) return false;

@@ -42,7 +42,7 @@ class TPlayerRecords {
   // The records in folder (empty when the system names none: then nothing
   // is kept, and that is said once), keeping the last keepGames games besides
   // the best. The worker reads them at once.
-  TPlayerRecords(std::string folder, int keepGames);
+  TPlayerRecords(std::string folder, int keepGames, TWorkerPlace place = {});
   // Everything asked of the worker is done (on the disk) before it goes.
   ~TPlayerRecords();
   TPlayerRecords(const TPlayerRecords&) = delete;

@@ -40,7 +40,7 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
   // Every game played live is kept, with its score among the best, shown
   // on the title; a game a killed program left is finished first.
   if (!replay && !o.Headless) {
-    records = std::make_unique<TPlayerRecords>(this->host.DataFolder, settings.KeepGames);
+    records = std::make_unique<TPlayerRecords>(this->host.DataFolder, settings.KeepGames, this->host.RecordsWorker);
     records->OnTrouble = [this](const TTrouble& t) { Tell(t); };
     scores = std::make_unique<TRecordsScores>(records.get());
     board = std::make_unique<TScoreBoard>(*scores, layer, TableHint(settings));
