@@ -38,16 +38,7 @@ def shown(fit, rotation, u, v):
     return x + u * w / pw, y + v * h / ph
 
 
-class FilledScreen(GameRun):
-
-    start_x = e2e.RealWindow.start_x
-    x_tool = e2e.RealWindow.x_tool
-    open_game = e2e.FaultTest.open_game
-    wait_for_frames = e2e.FaultTest.wait_for_frames
-    wait_until_still = e2e.FaultTest.wait_until_still
-    quit_game = e2e.FaultTest.quit_game
-    parse_geometry = staticmethod(e2e.WindowKeys.parse_geometry)
-    wait_for_size = e2e.WindowKeys.wait_for_size
+class FilledScreen(e2e.InWindow, GameRun):
 
     def setUp(self):
         super().setUp()
