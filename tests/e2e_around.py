@@ -327,14 +327,4 @@ def random_play(seed, frames):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: e2e_around.py PATH-TO-ZEPHRA [unittest arguments]")
-    e2e.ZEPHRA = os.path.abspath(sys.argv[1])
-    # The games played here are kept in folders of the tests' own, and the
-    # settings are the game's own unless a test gives its own.
-    config_home = tempfile.mkdtemp(prefix="zephra-e2e-config-home-")
-    os.environ["XDG_CONFIG_HOME"] = config_home
-    try:
-        unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
-    finally:
-        shutil.rmtree(config_home, True)
+    e2e.main("e2e_around.py")

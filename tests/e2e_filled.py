@@ -182,13 +182,4 @@ class FilledScreen(e2e.InWindow, GameRun):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: e2e_filled.py PATH-TO-ZEPHRA [unittest arguments]")
-    e2e.ZEPHRA = os.path.abspath(sys.argv[1])
-    # The games played here are kept in a folder of the tests' own.
-    data_home = tempfile.mkdtemp(prefix="zephra-e2e-data-home-")
-    os.environ["XDG_DATA_HOME"] = data_home
-    try:
-        unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
-    finally:
-        shutil.rmtree(data_home, True)
+    e2e.main("e2e_filled.py")
