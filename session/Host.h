@@ -8,6 +8,7 @@
 #include <string>
 
 #include "devices/Clock.h"
+#include "submit/BoardLink.h"
 
 struct TSessionHost {
   // The folder the games played and the best scores are kept in (the data
@@ -25,4 +26,6 @@ struct TSessionHost {
   bool Page = false;
   // Told of each pause and its end (a page shows its own button for it).
   std::function<void(bool paused)> OnPauseChange;
+  // The link games are sent to a board by, when the player chose a board.
+  std::function<std::unique_ptr<TBoardLink>()> BoardLink;
 };
