@@ -55,15 +55,20 @@ TBoardAnswer AnswerOf(const TBoardReply& reply) {
     a.Already = reply.Status == 200;
     return a;
   }
-  const std::string reason = said.empty() ? "HTTP " + std::to_string(reply.Status) : said;
-  // Too slow, too many, or the board's own trouble: another time. Any other
-  // refusal is the board's word on this game, and stands.
-  if (reply.Status == 408 || reply.Status == 429 || reply.Status >= 500 || reply.Status < 400) {
-    a.Reason = "the board answered " + std::to_string(reply.Status) + ": " + reason;
+  // Too slow, too many, or the board's own trouble: another time.
+  if (reply.Status == 408 || reply.Status == 429 || reply.Status >= 500) {
+    a.Reason = "the board answered " + std::to_string(reply.Status) + ": " +
+               (said.empty() ? "HTTP " + std::to_string(reply.Status) : said);
     return a;
   }
-  a.Kind = TBoardAnswer::Refused;
-  a.Reason = reason;
+  // A refusal in the board's own words is its word on this game, and
+  // stands; any other (an address that is no board's) is not.
+  if (reply.Status >= 400 && !said.empty()) {
+    a.Kind = TBoardAnswer::Refused;
+    a.Reason = said;
+    return a;
+  }
+  a.Reason = "the answer was not the board's (HTTP " + std::to_string(reply.Status) + ")";
   return a;
 }
 
