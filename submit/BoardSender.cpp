@@ -63,11 +63,15 @@ void TBoardSender::Take(const TWaitingGame& game, const TBoardReply& reply) {
   if (a.Kind == TBoardAnswer::Later) {
     // Sent again first, once the wait is over.
     queue.push_front(game);
-    ++failures;
-    auto wait = std::chrono::duration_cast<TClock::duration>(FirstWait * (1 << std::min(failures - 1, 10)));
-    wait = std::min<TClock::duration>(wait, LongestWait);
-    wait = std::max<TClock::duration>(wait, std::chrono::seconds(std::min(a.RetryAfter, 3600)));
-    due = now() + wait;
+    // The board's own word on when to come back (its queue full, too many
+    // games from this address) is taken as it is; else the wait doubles.
+    if (a.RetryAfter > 0) {
+      due = now() + std::chrono::seconds(std::min(a.RetryAfter, 3600));
+    } else {
+      ++failures;
+      const auto wait = FirstWait * (1 << std::min(failures - 1, 10));
+      due = now() + std::min<TClock::duration>(wait, LongestWait);
+    }
     Say({board + ": the board cannot take " + which + " now (" + a.Reason + "); it waits in " +
              records.WaitingFolder() + ", to be sent again later and at the next start",
          "BOARD NOT REACHED", "board-later"});

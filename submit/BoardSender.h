@@ -8,8 +8,8 @@
 // ended; the games an earlier run could not send go at the start. A game
 // the board cannot take now (no network, the board down, busy or failing)
 // waits, and is sent again after a while that doubles with each failure
-// (from 20 s to 20 minutes, longer when the board asks), and at the next
-// start; it is said once a run. A game the board refuses, with its reason,
+// (from 20 s to 20 minutes), or after the while the board asks for, and at
+// the next start; it is said once a run. A game the board refuses, with its reason,
 // is said once and never sent again.
 #pragma once
 

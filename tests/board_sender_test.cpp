@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,18 +72,30 @@ struct Program {
   std::vector<TBoardAnswer> entered;
 };
 
+// Each test's folder of records, link and clock.
+class BoardSending : public ::testing::Test {
+ protected:
+  // A program on the folder whose game has ended and gone to the link.
+  std::unique_ptr<Program> Sent(const TKeptGame& game) {
+    auto p = std::make_unique<Program>(dir, link, now);
+    p->sender.GameEnded(game);
+    p->Settle();
+    return p;
+  }
+  TempFolder dir;
+  FakeLink link;
+  TBoardSender::TClock::time_point now{std::chrono::hours(1)};
+};
+
 std::vector<std::string> Waiting(const TempFolder& dir) {
   std::vector<std::string> out;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir.path / "board-waiting", ec)) out.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(dir.path / "board-waiting", ec)) out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }
 
-TEST(BoardSender, AGameThatRanksWaitsInTheRecordsBeforeItGoesAndWaitsNoLongerOnceEntered) {
-  TempFolder dir;
-  FakeLink link;
-  TBoardSender::TClock::time_point now{std::chrono::hours(1)};
+TEST_F(BoardSending, AGameThatRanksWaitsInTheRecordsBeforeItGoesAndWaitsNoLongerOnceEntered) {
   Program p(dir, link, now);
   // A practice game and a game without a point rank nowhere.
   p.sender.GameEnded(Game("2027-01-02T163700Z", 500, true));
@@ -113,13 +126,9 @@ TEST(BoardSender, AGameThatRanksWaitsInTheRecordsBeforeItGoesAndWaitsNoLongerOnc
   EXPECT_EQ(link.sent.size(), 1u);
 }
 
-TEST(BoardSender, AGameTheBoardCannotTakeNowIsSaidOnceAndSentAgainAfterAWaitThatGrowsOrTheBoardsOwn) {
-  TempFolder dir;
-  FakeLink link;
-  TBoardSender::TClock::time_point now{std::chrono::hours(1)};
-  Program p(dir, link, now);
-  p.sender.GameEnded(Game("2027-01-02T163712Z", 120));
-  p.Settle();
+TEST_F(BoardSending, AGameTheBoardCannotTakeNowIsSaidOnceAndSentAgainAfterAWaitThatGrowsOrTheBoardsOwn) {
+  const auto program = Sent(Game("2027-01-02T163712Z", 120));
+  Program& p = *program;
   const auto sendsAfter = [&](std::chrono::seconds wait) {
     const std::size_t before = link.sent.size();
     now += wait - std::chrono::seconds(1);
@@ -141,7 +150,10 @@ TEST(BoardSender, AGameTheBoardCannotTakeNowIsSaidOnceAndSentAgainAfterAWaitThat
   sendsAfter(std::chrono::seconds(300));
   link.Answer(200, "<html>a proxy's page</html>");
   p.Settle();
-  sendsAfter(std::chrono::seconds(160));
+  sendsAfter(std::chrono::seconds(80));
+  link.Answer(429, "{\"error\":\"too many games sent from your address\"}", "10");
+  p.Settle();
+  sendsAfter(std::chrono::seconds(10));
   ASSERT_EQ(p.said.size(), 1u);
   EXPECT_NE(p.said[0].Line.find("Failed to connect"), std::string::npos) << p.said[0].Line;
   EXPECT_EQ(p.said[0].Word, "BOARD NOT REACHED");
@@ -153,17 +165,13 @@ TEST(BoardSender, AGameTheBoardCannotTakeNowIsSaidOnceAndSentAgainAfterAWaitThat
   // And the next game goes at once.
   p.sender.GameEnded(Game("2027-01-02T170000Z", 130));
   p.Settle();
-  EXPECT_EQ(link.sent.size(), 6u);
+  EXPECT_EQ(link.sent.size(), 7u);
 }
 
-TEST(BoardSender, ARefusalIsSaidWithTheBoardsReasonAndTheGameIsNeverSentAgain) {
-  TempFolder dir;
-  FakeLink link;
-  TBoardSender::TClock::time_point now{std::chrono::hours(1)};
+TEST_F(BoardSending, ARefusalIsSaidWithTheBoardsReasonAndTheGameIsNeverSentAgain) {
   {
-    Program p(dir, link, now);
-    p.sender.GameEnded(Game("2027-01-02T163712Z", 120));
-    p.Settle();
+    const auto program = Sent(Game("2027-01-02T163712Z", 120));
+  Program& p = *program;
     link.Answer(422, "{\"error\":\"the board does not take this game: a file of another program\"}");
     p.Settle();
     ASSERT_EQ(p.said.size(), 1u);
@@ -178,16 +186,13 @@ TEST(BoardSender, ARefusalIsSaidWithTheBoardsReasonAndTheGameIsNeverSentAgain) {
   EXPECT_EQ(Waiting(dir), std::vector<std::string>{});
 }
 
-TEST(BoardSender, TheGamesAnEarlierRunLeftGoAtTheNextStartOnceAndNotWhileAnotherProgramHoldsThem) {
-  TempFolder dir;
-  FakeLink first, second, third;
-  TBoardSender::TClock::time_point now{std::chrono::hours(1)};
+TEST_F(BoardSending, TheGamesAnEarlierRunLeftGoAtTheNextStartOnceAndNotWhileAnotherProgramHoldsThem) {
+  FakeLink second, third;
   {
-    auto a = std::make_unique<Program>(dir, first, now);
-    a->sender.GameEnded(Game("2027-01-02T163712Z", 120));
+    auto a = Sent(Game("2027-01-02T163712Z", 120));
     a->sender.GameEnded(Game("2027-01-02T170000Z", 90));
     a->Settle();
-    ASSERT_EQ(first.sent.size(), 1u);
+    ASSERT_EQ(link.sent.size(), 1u);
     // Another copy of the game started meanwhile leaves both to the first.
     Program b(dir, second, now);
     EXPECT_TRUE(second.sent.empty());
@@ -210,14 +215,11 @@ TEST(BoardSender, TheGamesAnEarlierRunLeftGoAtTheNextStartOnceAndNotWhileAnother
   EXPECT_EQ(Waiting(dir), std::vector<std::string>{});
 }
 
-TEST(BoardQueue, AWaitingGameCutShortOrDamagedIsSetAsideWithOneLineAndNeverSent) {
-  TempFolder dir;
+TEST_F(BoardSending, AWaitingGameCutShortOrDamagedIsSetAsideWithOneLineAndNeverSent) {
   fs::create_directories(dir.path / "board-waiting");
   const std::string whole = FormatWaitingGame({"", "Ann", "zephra-replay 2\nseed 1\n16*3\n"});
   WriteFile(dir.path / "board-waiting" / "2027-01-02T163712Z_120.waiting", whole.substr(0, whole.size() - 3));
   WriteFile(dir.path / "board-waiting" / "2027-01-02T170000Z_90.waiting", "zephra-replay 2\nseed 1\n");
-  FakeLink link;
-  TBoardSender::TClock::time_point now{std::chrono::hours(1)};
   std::vector<std::string> lines;
   {
     Program p(dir, link, now);

@@ -83,6 +83,12 @@ TBoardReply Post(const TBoardPost& post, const std::atomic<bool>* stop) {
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 240L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 120L);
+#ifdef _WIN32
+  // Schannel asks whether the certificate was revoked; a network that keeps
+  // that question from its answer (a firewall, a captive portal) does not
+  // keep the game from a board whose certificate is good.
+  curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+#endif
   // An address in the clear is this machine's own: never through a proxy.
   if (url.rfind("http://", 0) == 0) curl_easy_setopt(curl, CURLOPT_PROXY, "");
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, TakeBody);
