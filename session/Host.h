@@ -9,6 +9,7 @@
 
 #include "devices/Clock.h"
 #include "records/RecordsWorker.h"
+#include "submit/BoardLink.h"
 
 struct TSessionHost {
   // The folder the games played and the best scores are kept in (the data
@@ -28,4 +29,6 @@ struct TSessionHost {
   TWorkerPlace RecordsWorker;
   // Told of each pause and its end (a page shows its own button for it).
   std::function<void(bool paused)> OnPauseChange;
+  // The link games are sent to a board by, when the player chose a board.
+  std::function<std::unique_ptr<TBoardLink>()> BoardLink;
 };

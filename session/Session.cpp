@@ -45,7 +45,10 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
     scores = std::make_unique<TRecordsScores>(records.get());
     board = std::make_unique<TScoreBoard>(*scores, layer, TableHint(settings));
     keys.Push(*board);
-    FinishCutGames(*records, *devices.Display, *devices.Sound);
+    StartSending();
+    FinishCutGames(*records, *devices.Display, *devices.Sound, [this](const TKeptGame& g) {
+      if (sender) sender->GameEnded(g);
+    });
   }
   if (board && this->host.Page) SetUpPage();
   StartRun(seed);
@@ -155,6 +158,7 @@ bool TSession::Pass() {
 // and the records say what they have to.
 void TSession::Idle() {
   if (records) records->Poll();
+  if (sender) sender->Poll();
   if (recorder) recorder->Idle();
   if (run && run->keeper) run->keeper->Idle();
   if (run && run->frame > 0 && !run->unprepared.empty()) {
