@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,14 +44,14 @@ class TPicture {
   void Prepare() const;
 
   // The whole picture as 0x00RRGGBB, row by row, transparent colour
-  // included; and one pixel of it. Slow (the picture may be held run-length
-  // encoded): for tests and tools.
+  // included; and one pixel of it. Slow: for tests and tools.
   std::vector<TColor> Pixels() const;
   TColor Pixel(int x, int y) const;
 
  private:
+  struct TKeyedPattern;
   SDL_Surface* Surface() const;
-  SDL_Surface* PatternSurface(int k) const;
+  const TKeyedPattern* KeyedPattern(int k) const;
 
   std::vector<std::uint8_t> png;
   std::string what;
@@ -59,8 +60,7 @@ class TPicture {
   TColor transparentColor;
   mutable SDL_Surface* surface = nullptr;  // no colour key
   mutable int patternCount = -1;
-  // With a transparent colour, each pattern gets a keyed, run-length coded
-  // surface of its own, made when first drawn: a clipped keyed blit out of
-  // the whole picture walks the runs of every pattern beside it.
-  mutable std::vector<SDL_Surface*> patterns;
+  // With a transparent colour, each pattern is held as what it draws (see
+  // the display's Picture.cpp), cut when first drawn.
+  mutable std::vector<std::unique_ptr<TKeyedPattern>> patterns;
 };

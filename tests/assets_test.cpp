@@ -174,29 +174,39 @@ TEST_F(AssetsTest, EachStripContinuesTheOneBelowOnItsBottomRow) {
   }
 }
 
+// Every pattern, inside the surface and cut by each of its edges (flush
+// with the right edge too, where a pattern's row ends at the row's end):
+// what the surface shows around it must not change either.
 TEST_F(AssetsTest, TransparentColourLeavesWhatIsUnderneathAndStripsHideIt) {
   TDirectDrawSurface& surface = scene.display.Surface();
   const TColor under = RGBColor(1, 2, 3);
   for (int i = 0; i < Images1().Count(); ++i) {
     const TPictureCollectionItem& item = Images1()[i];
     SCOPED_TRACE(item.Name);
-    surface.Fill(under);
-    const int k = item.PatternCount() - 1;
-    item.Draw(surface, 10, 10, k);
-    const TRect r = item.PatternRect(k);
+    const int w = item.Width(), h = item.Height();
+    const struct {
+      int x, y;
+    } places[] = {{10, 10}, {-3, 10}, {SurfaceWidth - w + 3, 10}, {SurfaceWidth - w, 10},
+                  {10, -3}, {10, SurfaceHeight - h + 3}, {-w + 1, -h + 1}};
     int keyed = 0, drawn = 0;
     const PixelReader picture(item);
-    for (int y = 0; y < item.Height(); ++y)
-      for (int x = 0; x < item.Width(); ++x) {
-        const TColor pic = picture(r.Left + x, r.Top + y);
-        const TColor shown = surface.Pixel(10 + x, 10 + y);
-        if (pic == item.TransparentColor) {
-          ++keyed;
-          EXPECT_EQ(shown, under);
-        } else {
-          ++drawn;
-          EXPECT_EQ(shown, pic);
-        }
+    for (int k = 0; k < item.PatternCount(); ++k)
+      for (const auto& at : places) {
+        SCOPED_TRACE(testing::Message() << "pattern " << k << " at " << at.x << "," << at.y);
+        surface.Fill(under);
+        item.Draw(surface, at.x, at.y, k);
+        const TRect r = item.PatternRect(k);
+        int wrong = 0;
+        for (int y = std::max(0, at.y - 1); y < std::min(SurfaceHeight, at.y + h + 1); ++y)
+          for (int x = std::max(0, at.x - 1); x < std::min(SurfaceWidth, at.x + w + 1); ++x) {
+            const bool inside = x >= at.x && x < at.x + w && y >= at.y && y < at.y + h;
+            const TColor pic = inside ? picture(r.Left + x - at.x, r.Top + y - at.y) : item.TransparentColor;
+            const bool key = pic == item.TransparentColor;
+            keyed += inside && key;
+            drawn += !key;
+            wrong += surface.Pixel(x, y) != (key ? under : pic);
+          }
+        EXPECT_EQ(wrong, 0);
       }
     EXPECT_GT(drawn, 0);
     if (item.Name != "背景") {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -46,6 +47,71 @@ void CopyPixels(SDL_Surface* from, SDL_Rect src, SDL_Surface* to, int x, int y) 
 
 }  // namespace
 
+// A keyed pattern as what it draws. SDL's keyed blit of a small picture
+// costs more in finding its way than in copying, and the player's volleys
+// are hundreds of shots a frame. A narrow pattern is held as its rows,
+// widened with the transparent colour to whole groups of four pixels, and
+// drawn without a branch: each pixel takes the picture's colour or keeps
+// its own. Where it is cut by the surface's edge, or is wide (the bosses),
+// it is drawn from its runs of pixels that are not the transparent colour.
+struct TPicture::TKeyedPattern {
+  static constexpr int Group = 4;
+  static constexpr int Widest = 64;
+
+  struct TRun {
+    int left, length;
+  };
+  std::uint32_t key = 0;
+  std::vector<std::uint32_t> pixels;  // the runs' pixels, one run after the other
+  std::vector<TRun> runs;
+  std::vector<int> rowRuns;    // the first run of each row; one more at the end
+  std::vector<int> rowPixels;  // the first pixel of each row
+  int stride = 0;              // pixels a widened row, or 0 for none
+  std::vector<std::uint32_t> widened;
+
+  int Height() const { return static_cast<int>(rowPixels.size()); }
+
+  // With the pattern's top-left corner at (x, y), clipped to the target's
+  // clip rectangle as SDL_BlitSurface clips.
+  void Draw(SDL_Surface* to, int x, int y) const {
+    const SDL_Rect& clip = to->clip_rect;
+    const long long top = std::max<long long>(y, clip.y);
+    const long long bottom = std::min<long long>(static_cast<long long>(y) + Height(), clip.y + clip.h);
+    const long long left = clip.x, right = static_cast<long long>(clip.x) + clip.w;
+    auto* first = static_cast<std::uint8_t*>(to->pixels);
+    if (stride > 0 && x >= left && x + static_cast<long long>(stride) <= right) {
+      const std::uint32_t k = key;
+      const int n = stride;
+      for (long long sy = top; sy < bottom; ++sy) {
+        auto* out = first + sy * to->pitch + static_cast<long long>(x) * 4;
+        const std::uint32_t* in = widened.data() + (sy - y) * n;
+        // A group at a time through copies, so the compiler need not fear
+        // that the rows overlap and can keep the group in one register.
+        for (int g = 0; g < n; g += Group, out += Group * 4, in += Group) {
+          std::uint32_t under[Group], over[Group];
+          std::memcpy(under, out, sizeof under);
+          std::memcpy(over, in, sizeof over);
+          for (int i = 0; i < Group; ++i) under[i] = over[i] == k ? under[i] : over[i];
+          std::memcpy(out, under, sizeof under);
+        }
+      }
+      return;
+    }
+    for (long long sy = top; sy < bottom; ++sy) {
+      const auto row = static_cast<std::size_t>(sy - y);
+      auto* out = reinterpret_cast<std::uint32_t*>(first + sy * to->pitch);
+      const std::uint32_t* in = pixels.data() + rowPixels[row];
+      for (int i = rowRuns[row]; i < rowRuns[row + 1]; ++i) {
+        const TRun& run = runs[static_cast<std::size_t>(i)];
+        const long long from = static_cast<long long>(x) + run.left, end = from + run.length;
+        const long long a = std::max(from, left), b = std::min(end, right);
+        if (a < b) std::memcpy(out + a, in + (a - from), static_cast<std::size_t>(b - a) * 4);
+        in += run.length;
+      }
+    }
+  }
+};
+
 TPicture::TPicture(std::span<const std::uint8_t> png, const std::string& what, int patternWidth, int patternHeight,
                    bool transparent, TColor transparentColor)
     : png(png.begin(), png.end()),
@@ -55,10 +121,7 @@ TPicture::TPicture(std::span<const std::uint8_t> png, const std::string& what, i
       transparent(transparent),
       transparentColor(transparentColor) {}
 
-TPicture::~TPicture() {
-  for (SDL_Surface* p : patterns) SDL_FreeSurface(p);
-  SDL_FreeSurface(surface);
-}
+TPicture::~TPicture() { SDL_FreeSurface(surface); }
 
 SDL_Surface* TPicture::Surface() const {
   if (!surface) surface = Decode(png, what);
@@ -81,32 +144,53 @@ TRect TPicture::PatternRect(int k) const {
   return {left, top, left + Width(), top + Height()};
 }
 
-SDL_Surface* TPicture::PatternSurface(int k) const {
-  if (patterns.empty()) patterns.resize(static_cast<std::size_t>(PatternCount()), nullptr);
+const TPicture::TKeyedPattern* TPicture::KeyedPattern(int k) const {
+  if (patterns.empty()) patterns.resize(static_cast<std::size_t>(PatternCount()));
   if (k < 0 || k >= static_cast<int>(patterns.size())) return nullptr;
-  SDL_Surface*& p = patterns[static_cast<std::size_t>(k)];
-  if (p) return p;
-  p = SDL_CreateRGBSurfaceWithFormat(0, Width(), Height(), 32, SDL_PIXELFORMAT_RGB888);
-  if (!p) throw std::runtime_error("cannot cut a pattern of picture " + what + ": " + SDL_GetError());
+  std::unique_ptr<TKeyedPattern>& p = patterns[static_cast<std::size_t>(k)];
+  if (p) return p.get();
+  p = std::make_unique<TKeyedPattern>();
+  p->key = transparentColor;
+  SDL_Surface* whole = Surface();
   const TRect r = PatternRect(k);
-  SDL_Rect src{r.Left, r.Top, Width(), Height()};
-  SDL_BlitSurface(Surface(), &src, p, nullptr);  // the whole picture has no colour key: a plain copy
-  SDL_SetColorKey(p, SDL_TRUE, transparentColor);
-  SDL_SetSurfaceRLE(p, 1);
-  return p;
+  const int w = Width();
+  if (w <= TKeyedPattern::Widest) p->stride = (w + TKeyedPattern::Group - 1) / TKeyedPattern::Group * TKeyedPattern::Group;
+  // The whole picture is the back surface's format, whose unused byte the
+  // conversion leaves 0: a pixel is transparent when it equals the key, as
+  // SDL's colour key compares.
+  for (int y = 0; y < Height(); ++y) {
+    p->rowRuns.push_back(static_cast<int>(p->runs.size()));
+    p->rowPixels.push_back(static_cast<int>(p->pixels.size()));
+    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(whole->pixels) +
+                                                             (r.Top + y) * whole->pitch) + r.Left;
+    if (p->stride > 0) {
+      p->widened.insert(p->widened.end(), row, row + w);
+      p->widened.insert(p->widened.end(), static_cast<std::size_t>(p->stride - w), p->key);
+    }
+    for (int x = 0; x < w;) {
+      if (row[x] == p->key) {
+        ++x;
+        continue;
+      }
+      const int left = x;
+      while (x < w && row[x] != p->key) p->pixels.push_back(row[x++]);
+      p->runs.push_back({left, x - left});
+    }
+  }
+  p->rowRuns.push_back(static_cast<int>(p->runs.size()));
+  return p.get();
 }
 
 void TPicture::Prepare() const {
   Surface();
   if (transparent)
-    for (int k = 0; k < PatternCount(); ++k) PatternSurface(k);
+    for (int k = 0; k < PatternCount(); ++k) KeyedPattern(k);
 }
 
 void TPicture::Draw(TDirectDrawSurface& dest, int x, int y, int k) const {
   if (dest.Quiet()) return;
-  SDL_Rect dst{x, y, Width(), Height()};
   if (transparent) {
-    if (SDL_Surface* p = PatternSurface(k)) SDL_BlitSurface(p, nullptr, dest.Handle(), &dst);
+    if (const TKeyedPattern* p = KeyedPattern(k)) p->Draw(dest.Handle(), x, y);
     return;
   }
   const TRect r = PatternRect(k);
