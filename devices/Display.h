@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devices/Types.h"
+#include "devices/video/FillMemory.h"
 
 struct SDL_Surface;
 struct _TTF_Font;
@@ -50,7 +51,8 @@ class TCanvas {
     int Size = 9;
   } Font;
 
-  TCanvas(SDL_Surface* target, TFontLibrary& fonts);
+  // Draws on target, whose fills memory remembers.
+  TCanvas(SDL_Surface* target, TFontLibrary& fonts, TFillMemory& memory);
   ~TCanvas();
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
@@ -78,6 +80,7 @@ class TCanvas {
 
   SDL_Surface* target;
   TFontLibrary& fonts;
+  TFillMemory& memory;
   // Rendered texts, kept while they keep being drawn: the panel's numbers
   // change seldom, the title never.
   std::map<TextKey, SDL_Surface*> textCache;
@@ -108,9 +111,18 @@ class TDirectDrawSurface {
   bool Quiet() const { return quiet; }
   // 0x00RRGGBB at (x, y), for tests and screenshots.
   TColor Pixel(int x, int y) const;
+  // Whatever draws on the surface other than through its fills and canvas
+  // (a picture) says where, so that a fill remembered there is made whole
+  // again (see devices/video/FillMemory.h).
+  void Painted(long long x, long long y, int width, int height) {
+    if (memory.Near(x, y, width, height)) PaintedNearFills(x, y, width, height);
+  }
 
  private:
+  void PaintedNearFills(long long x, long long y, int width, int height);
+
   SDL_Surface* surface;
+  TFillMemory memory;
   std::unique_ptr<TCanvas> canvas;
   bool quiet = false;
 };

@@ -49,6 +49,12 @@ void FillPixels(SDL_Surface* s, const SDL_Rect& r, TColor c) {
   for (int y = 1; y < clip.h; ++y) std::memcpy(first + y * s->pitch, first, bytes);
 }
 
+// The part of the surface that a w x h picture at (x, y) covers.
+TRect Placed(long long x, long long y, int w, int h) {
+  const auto along = [](long long v, int most) { return static_cast<int>(std::clamp<long long>(v, 0, most)); };
+  return {along(x, SurfaceWidth), along(y, SurfaceHeight), along(x + w, SurfaceWidth), along(y + h, SurfaceHeight)};
+}
+
 SDL_Color ToSDL(TColor c) {
   return SDL_Color{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), 255};
 }
@@ -80,7 +86,8 @@ TTF_Font* TFontLibrary::Open(const std::string& face, int points) {
   return font;
 }
 
-TCanvas::TCanvas(SDL_Surface* target, TFontLibrary& fonts) : target(target), fonts(fonts) {}
+TCanvas::TCanvas(SDL_Surface* target, TFontLibrary& fonts, TFillMemory& memory)
+    : target(target), fonts(fonts), memory(memory) {}
 
 TCanvas::~TCanvas() {
   for (auto& [key, s] : textCache) SDL_FreeSurface(s);
@@ -88,7 +95,8 @@ TCanvas::~TCanvas() {
 
 void TCanvas::FillRect(const TRect& r) {
   if (Quiet || r.Right <= r.Left || r.Bottom <= r.Top) return;
-  FillPixels(target, SDL_Rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}, Brush.Color);
+  for (const TRect& p : memory.Fill(r, Brush.Color))
+    FillPixels(target, SDL_Rect{p.Left, p.Top, p.Right - p.Left, p.Bottom - p.Top}, Brush.Color);
 }
 
 SDL_Surface* TCanvas::Rendered(const TextKey& key) {
@@ -115,10 +123,11 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
   if (!s) return;
   SDL_Rect dst{x, y, s->w, s->h};
   SDL_BlitSurface(s, nullptr, target, &dst);
+  memory.Painted(Placed(x, y, s->w, s->h));
 }
 
 TDirectDrawSurface::TDirectDrawSurface(TFontLibrary& fonts)
-    : surface(NewBackSurface()), canvas(std::make_unique<TCanvas>(surface, fonts)) {}
+    : surface(NewBackSurface()), canvas(std::make_unique<TCanvas>(surface, fonts, memory)) {}
 
 TDirectDrawSurface::~TDirectDrawSurface() {
   canvas.reset();
@@ -126,7 +135,9 @@ TDirectDrawSurface::~TDirectDrawSurface() {
 }
 
 void TDirectDrawSurface::Fill(TColor c) {
-  if (!quiet) FillPixels(surface, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, c);
+  if (quiet) return;
+  FillPixels(surface, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, c);
+  memory.Forget();
 }
 
 // Band by band between the rectangles' top and bottom edges; within a band,
@@ -141,6 +152,10 @@ void TDirectDrawSurface::FillOutside(TColor c, std::span<const TRect> kept) {
   }
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  const auto fill = [&](int x, int y, int w, int h) {
+    FillPixels(surface, SDL_Rect{x, y, w, h}, c);
+    memory.Painted({x, y, x + w, y + h});
+  };
   std::vector<std::pair<int, int>> spans;
   for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
     const int top = edges[i], bottom = edges[i + 1];
@@ -150,11 +165,15 @@ void TDirectDrawSurface::FillOutside(TColor c, std::span<const TRect> kept) {
     std::sort(spans.begin(), spans.end());
     int x = 0;
     for (const auto& [left, right] : spans) {
-      if (left > x) FillPixels(surface, SDL_Rect{x, top, left - x, bottom - top}, c);
+      if (left > x) fill(x, top, left - x, bottom - top);
       x = std::max(x, right);
     }
-    if (x < SurfaceWidth) FillPixels(surface, SDL_Rect{x, top, SurfaceWidth - x, bottom - top}, c);
+    if (x < SurfaceWidth) fill(x, top, SurfaceWidth - x, bottom - top);
   }
+}
+
+void TDirectDrawSurface::PaintedNearFills(long long x, long long y, int width, int height) {
+  memory.Painted(Placed(x, y, width, height));
 }
 
 TColor TDirectDrawSurface::Pixel(int x, int y) const {

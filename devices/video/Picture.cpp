@@ -189,6 +189,7 @@ void TPicture::Prepare() const {
 
 void TPicture::Draw(TDirectDrawSurface& dest, int x, int y, int k) const {
   if (dest.Quiet()) return;
+  dest.Painted(x, y, Width(), Height());
   if (transparent) {
     if (const TKeyedPattern* p = KeyedPattern(k)) p->Draw(dest.Handle(), x, y);
     return;
