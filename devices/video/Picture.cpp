@@ -71,6 +71,24 @@ struct TPicture::TKeyedPattern {
 
   int Height() const { return static_cast<int>(rowPixels.size()); }
 
+  // Rows of widened pixels, Stride of them (or stride where it is 0), each
+  // pixel the picture's or, where that is the key, left as it was. A group
+  // at a time through copies, so the compiler need not fear that the rows
+  // overlap and keeps the group in one register.
+  template <int Stride>
+  static void BlendRows(std::uint8_t* out, int pitch, const std::uint32_t* in, int rows, int stride,
+                        std::uint32_t key) {
+    const int n = Stride > 0 ? Stride : stride;
+    for (int r = 0; r < rows; ++r, out += pitch, in += n)
+      for (int g = 0; g < n; g += Group) {
+        std::uint32_t under[Group], over[Group];
+        std::memcpy(under, out + g * 4, sizeof under);
+        std::memcpy(over, in + g, sizeof over);
+        for (int i = 0; i < Group; ++i) under[i] = over[i] == key ? under[i] : over[i];
+        std::memcpy(out + g * 4, under, sizeof under);
+      }
+  }
+
   // With the pattern's top-left corner at (x, y), clipped to the target's
   // clip rectangle as SDL_BlitSurface clips.
   void Draw(SDL_Surface* to, int x, int y) const {
@@ -80,21 +98,15 @@ struct TPicture::TKeyedPattern {
     const long long left = clip.x, right = static_cast<long long>(clip.x) + clip.w;
     auto* first = static_cast<std::uint8_t*>(to->pixels);
     if (stride > 0 && x >= left && x + static_cast<long long>(stride) <= right) {
-      const std::uint32_t k = key;
-      const int n = stride;
-      for (long long sy = top; sy < bottom; ++sy) {
-        auto* out = first + sy * to->pitch + static_cast<long long>(x) * 4;
-        const std::uint32_t* in = widened.data() + (sy - y) * n;
-        // A group at a time through copies, so the compiler need not fear
-        // that the rows overlap and can keep the group in one register.
-        for (int g = 0; g < n; g += Group, out += Group * 4, in += Group) {
-          std::uint32_t under[Group], over[Group];
-          std::memcpy(under, out, sizeof under);
-          std::memcpy(over, in, sizeof over);
-          for (int i = 0; i < Group; ++i) under[i] = over[i] == k ? under[i] : over[i];
-          std::memcpy(out, under, sizeof under);
-        }
-      }
+      if (top >= bottom) return;
+      auto* out = first + top * to->pitch + static_cast<long long>(x) * 4;
+      const std::uint32_t* in = widened.data() + (top - y) * stride;
+      const int rows = static_cast<int>(bottom - top);
+      // The shots, eight pixels wide, in rows the compiler lays out whole.
+      if (stride == 2 * Group)
+        BlendRows<2 * Group>(out, to->pitch, in, rows, stride, key);
+      else
+        BlendRows<0>(out, to->pitch, in, rows, stride, key);
       return;
     }
     for (long long sy = top; sy < bottom; ++sy) {
