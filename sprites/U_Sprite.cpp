@@ -106,6 +106,11 @@ int TSprite::Collision() {
   e.collisionSprite = this;
   e.collisionCount = 0;
   e.collisionDone = false;
+  // A shot with no enemy about: nothing to walk, no bounds to work out.
+  if (std::has_single_bit(CollisionTargets) && e.kindLists[std::countr_zero(CollisionTargets)].empty()) {
+    e.collisionSprite = nullptr;
+    return 0;
+  }
   e.collisionRect = BoundsRect();
   if (CollisionTargets == AnyKind) {
     const std::size_t n = e.children.size();
@@ -136,7 +141,14 @@ void TSprite::CollisionWalkTargets() {
       }
       if (at >= list.size() || list[at].order > last) return;
       visited = list[at].order;
-      CollisionVisit(list[at++].sprite);
+      TSprite* candidate = list[at++].sprite;
+      // Most candidates are far away and have no children: the visit would
+      // find nothing, so it is left out.
+      if (!candidate->Collisioned ||
+          (candidate->children.empty() &&
+           (candidate == this || !OverlapRect(candidate->BoundsRect(), e.collisionRect))))
+        continue;
+      CollisionVisit(candidate);
     }
   }
   std::size_t at[32];  // per target kind, its list's first entry after `visited`
