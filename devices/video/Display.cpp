@@ -141,7 +141,10 @@ void TDirectDrawSurface::Fill(TColor c) {
 }
 
 // Band by band between the rectangles' top and bottom edges; within a band,
-// the gaps between the rectangles that span all of it.
+// the gaps between the rectangles that span all of it. A gap as wide as the
+// one above it continues it: the gaps beside the scrolling strips, cut into
+// new bands every frame, are then the same few rectangles every frame, and
+// the fill memory finds them still filled.
 void TDirectDrawSurface::FillOutside(TColor c, std::span<const TRect> kept) {
   if (quiet) return;
   std::vector<int> edges{0, SurfaceHeight};
@@ -152,9 +155,14 @@ void TDirectDrawSurface::FillOutside(TColor c, std::span<const TRect> kept) {
   }
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  const auto fill = [&](int x, int y, int w, int h) {
-    FillPixels(surface, SDL_Rect{x, y, w, h}, c);
-    memory.Painted({x, y, x + w, y + h});
+  std::vector<TRect> gaps;
+  const auto gap = [&](int left, int top, int right, int bottom) {
+    for (TRect& g : gaps)
+      if (g.Bottom == top && g.Left == left && g.Right == right) {
+        g.Bottom = bottom;
+        return;
+      }
+    gaps.push_back({left, top, right, bottom});
   };
   std::vector<std::pair<int, int>> spans;
   for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
@@ -165,11 +173,14 @@ void TDirectDrawSurface::FillOutside(TColor c, std::span<const TRect> kept) {
     std::sort(spans.begin(), spans.end());
     int x = 0;
     for (const auto& [left, right] : spans) {
-      if (left > x) fill(x, top, left - x, bottom - top);
+      if (left > x) gap(x, top, left, bottom);
       x = std::max(x, right);
     }
-    if (x < SurfaceWidth) fill(x, top, SurfaceWidth - x, bottom - top);
+    if (x < SurfaceWidth) gap(x, top, SurfaceWidth, bottom);
   }
+  for (const TRect& g : gaps)
+    for (const TRect& p : memory.Fill(g, c))
+      FillPixels(surface, SDL_Rect{p.Left, p.Top, p.Right - p.Left, p.Bottom - p.Top}, c);
 }
 
 void TDirectDrawSurface::PaintedNearFills(long long x, long long y, int width, int height) {

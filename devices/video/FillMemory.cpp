@@ -4,8 +4,9 @@
 
 namespace {
 
-// A handful: the panel's colour, its gauge's two and the title's box.
-constexpr std::size_t MostKept = 8;
+// A handful: the panel's colour, its gauge's two, the black beside the
+// strips and the title's box, and the gaps seen once.
+constexpr std::size_t MostKept = 12;
 // A fill painted over in more pieces than this is forgotten (the title's
 // box, once play has begun): then it no longer slows every picture drawn.
 constexpr std::size_t MostPieces = 16;
@@ -41,8 +42,7 @@ bool TFillMemory::PaintOver(TKept& k, const TRect& r) {
 void TFillMemory::PaintOverAll(const TRect& r, const TKept* except) {
   bool forget = false;
   for (TKept& k : kept)
-    if (&k != except && OverlapRect(k.rect, r) && !PaintOver(k, r)) {
-      k.over.clear();
+    if (k.watched && &k != except && OverlapRect(k.rect, r) && !PaintOver(k, r)) {
       k.used = 0;  // marks it
       forget = true;
     }
@@ -53,25 +53,33 @@ void TFillMemory::PaintOverAll(const TRect& r, const TKept* except) {
 
 void TFillMemory::Bound() {
   bounds = {};
-  for (const TKept& k : kept) bounds = bounds.Right > bounds.Left ? Union(bounds, k.rect) : k.rect;
+  for (const TKept& k : kept)
+    if (k.watched) bounds = bounds.Right > bounds.Left ? Union(bounds, k.rect) : k.rect;
 }
 
 const std::vector<TRect>& TFillMemory::Fill(const TRect& r, TColor c) {
   pieces.clear();
   auto same = std::find_if(kept.begin(), kept.end(), [&](const TKept& k) { return k.rect == r && k.colour == c; });
   if (same != kept.end()) {
-    std::swap(pieces, same->over);
     same->used = ++fills;
+    if (same->watched) {
+      std::swap(pieces, same->over);
+    } else {
+      pieces.push_back(r);
+      same->watched = true;
+      Bound();
+    }
     PaintOverAll(r, &*same);
     return pieces;
   }
   pieces.push_back(r);
   PaintOverAll(r, nullptr);
-  if (kept.size() >= MostKept)
+  if (kept.size() >= MostKept) {
     kept.erase(std::min_element(kept.begin(), kept.end(),
                                 [](const TKept& a, const TKept& b) { return a.used < b.used; }));
-  kept.push_back({r, c, {}, ++fills});
-  Bound();
+    Bound();
+  }
+  kept.push_back({r, c, false, {}, ++fills});
   return pieces;
 }
 
