@@ -22,6 +22,10 @@ namespace {
 bool OrderBefore(const TSpriteEngine::TKindEntry& entry, std::uint64_t order) { return entry.order < order; }
 bool OrderAfter(std::uint64_t order, const TSpriteEngine::TKindEntry& entry) { return order < entry.order; }
 
+// std::has_single_bit, without the library call that counting bits is on a
+// processor of the first 64-bit kind.
+bool OneKind(unsigned kinds) { return kinds != 0 && (kinds & (kinds - 1)) == 0; }
+
 }  // namespace
 
 TSprite::~TSprite() {
@@ -107,7 +111,7 @@ int TSprite::Collision() {
   e.collisionCount = 0;
   e.collisionDone = false;
   // A shot with no enemy about: nothing to walk, no bounds to work out.
-  if (std::has_single_bit(CollisionTargets) && e.kindLists[std::countr_zero(CollisionTargets)].empty()) {
+  if (OneKind(CollisionTargets) && e.kindLists[std::countr_zero(CollisionTargets)].empty()) {
     e.collisionSprite = nullptr;
     return 0;
   }
@@ -130,7 +134,7 @@ void TSprite::CollisionWalkTargets() {
   if (e.children.empty()) return;
   const std::uint64_t last = e.children.back()->order;
   std::uint64_t visited = 0;
-  if (std::has_single_bit(CollisionTargets)) {
+  if (OneKind(CollisionTargets)) {
     // One kind (every class of this game's): its list alone, in its order.
     const auto& list = e.kindLists[std::countr_zero(CollisionTargets)];
     std::size_t at = 0;
