@@ -32,7 +32,8 @@ class TPicture {
   // One pattern's size.
   int Width() const { return patternWidth > 0 ? patternWidth : PictureWidth(); }
   int Height() const { return patternHeight > 0 ? patternHeight : PictureHeight(); }
-  int PatternCount() const;
+  // Asked at every draw of every sprite: counted once.
+  int PatternCount() const { return patternCount >= 0 ? patternCount : CountPatterns(); }
   TRect PatternRect(int k) const;
 
   // Copies pattern k with its top-left corner at (x, y), clipped to the
@@ -51,7 +52,14 @@ class TPicture {
  private:
   struct TKeyedPattern;
   SDL_Surface* Surface() const;
-  const TKeyedPattern* KeyedPattern(int k) const;
+  int CountPatterns() const;
+  // Pattern k as drawn, cut the first time; nil for no such pattern.
+  const TKeyedPattern* KeyedPattern(int k) const {
+    if (static_cast<unsigned>(k) < patterns.size() && patterns[static_cast<std::size_t>(k)])
+      return patterns[static_cast<std::size_t>(k)].get();
+    return CutPattern(k);
+  }
+  const TKeyedPattern* CutPattern(int k) const;
 
   std::vector<std::uint8_t> png;
   std::string what;

@@ -143,9 +143,8 @@ SDL_Surface* TPicture::Surface() const {
 int TPicture::PictureWidth() const { return Surface()->w; }
 int TPicture::PictureHeight() const { return Surface()->h; }
 
-// Asked at every draw of every sprite: counted once.
-int TPicture::PatternCount() const {
-  if (patternCount < 0) patternCount = (PictureWidth() / Width()) * (PictureHeight() / Height());
+int TPicture::CountPatterns() const {
+  patternCount = (PictureWidth() / Width()) * (PictureHeight() / Height());
   return patternCount;
 }
 
@@ -156,7 +155,7 @@ TRect TPicture::PatternRect(int k) const {
   return {left, top, left + Width(), top + Height()};
 }
 
-const TPicture::TKeyedPattern* TPicture::KeyedPattern(int k) const {
+const TPicture::TKeyedPattern* TPicture::CutPattern(int k) const {
   if (patterns.empty()) patterns.resize(static_cast<std::size_t>(PatternCount()));
   if (k < 0 || k >= static_cast<int>(patterns.size())) return nullptr;
   std::unique_ptr<TKeyedPattern>& p = patterns[static_cast<std::size_t>(k)];
