@@ -231,6 +231,10 @@ void TImageSprite::ReAnimate(int MoveCount) {
   if (AnimLooped) {
     if (AnimCount < 1) {
       AnimPos = 0;
+    } else if (AnimPos >= 0 && AnimPos < AnimCount) {
+      // Within the loop the step below leaves the position exactly as it
+      // is (the quotient rounds to 0, or to 1 where taking the count off and
+      // adding it back is exact): the division is left out.
     } else {
       AnimPos -= Round(AnimPos / AnimCount) * static_cast<double>(AnimCount);
       if (AnimPos < 0) AnimPos += AnimCount;
