@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "devices/Display.h"
 
@@ -68,25 +69,37 @@ struct TPicture::TKeyedPattern {
   std::vector<int> rowPixels;  // the first pixel of each row
   int stride = 0;              // pixels a widened row, or 0 for none
   std::vector<std::uint32_t> widened;
+  // Of each widened row, the groups from the first to the last that draw
+  // anything, in pixels: a cloud's or an enemy's corners are left alone.
+  std::vector<std::pair<int, int>> drawnGroups;
 
   int Height() const { return static_cast<int>(rowPixels.size()); }
 
-  // Rows of widened pixels, Stride of them (or stride where it is 0), each
-  // pixel the picture's or, where that is the key, left as it was. A group
-  // at a time through copies, so the compiler need not fear that the rows
-  // overlap and keeps the group in one register.
-  template <int Stride>
-  static void BlendRows(std::uint8_t* out, int pitch, const std::uint32_t* in, int rows, int stride,
-                        std::uint32_t key) {
-    const int n = Stride > 0 ? Stride : stride;
-    for (int r = 0; r < rows; ++r, out += pitch, in += n)
-      for (int g = 0; g < n; g += Group) {
-        std::uint32_t under[Group], over[Group];
-        std::memcpy(under, out + g * 4, sizeof under);
-        std::memcpy(over, in + g, sizeof over);
-        for (int i = 0; i < Group; ++i) under[i] = over[i] == key ? under[i] : over[i];
-        std::memcpy(out + g * 4, under, sizeof under);
-      }
+  // One group of widened pixels, each the picture's or, where that is the
+  // key, left as it was. Through copies, so the compiler need not fear that
+  // the rows overlap and keeps the group in one register.
+  static void BlendGroup(std::uint8_t* out, const std::uint32_t* in, std::uint32_t key) {
+    std::uint32_t under[Group], over[Group];
+    std::memcpy(under, out, sizeof under);
+    std::memcpy(over, in, sizeof over);
+    for (int i = 0; i < Group; ++i) under[i] = over[i] == key ? under[i] : over[i];
+    std::memcpy(out, under, sizeof under);
+  }
+
+  // The shots, eight pixels wide: whole rows, which the compiler lays out.
+  static void BlendShotRows(std::uint8_t* out, int pitch, const std::uint32_t* in, int rows, std::uint32_t key) {
+    for (int r = 0; r < rows; ++r, out += pitch, in += 2 * Group) {
+      BlendGroup(out, in, key);
+      BlendGroup(out + Group * 4, in + Group, key);
+    }
+  }
+
+  void BlendRows(std::uint8_t* out, int pitch, int from, int rows) const {
+    const std::uint32_t* in = widened.data() + static_cast<std::size_t>(from) * stride;
+    for (int r = from; r < from + rows; ++r, out += pitch, in += stride) {
+      const auto [first, last] = drawnGroups[static_cast<std::size_t>(r)];
+      for (int g = first; g < last; g += Group) BlendGroup(out + g * 4, in + g, key);
+    }
   }
 
   // With the pattern's top-left corner at (x, y), clipped to the target's
@@ -100,13 +113,11 @@ struct TPicture::TKeyedPattern {
     if (stride > 0 && x >= left && x + static_cast<long long>(stride) <= right) {
       if (top >= bottom) return;
       auto* out = first + top * to->pitch + static_cast<long long>(x) * 4;
-      const std::uint32_t* in = widened.data() + (top - y) * stride;
-      const int rows = static_cast<int>(bottom - top);
-      // The shots, eight pixels wide, in rows the compiler lays out whole.
+      const int from = static_cast<int>(top - y), rows = static_cast<int>(bottom - top);
       if (stride == 2 * Group)
-        BlendRows<2 * Group>(out, to->pitch, in, rows, stride, key);
+        BlendShotRows(out, to->pitch, widened.data() + from * stride, rows, key);
       else
-        BlendRows<0>(out, to->pitch, in, rows, stride, key);
+        BlendRows(out, to->pitch, from, rows);
       return;
     }
     for (long long sy = top; sy < bottom; ++sy) {
@@ -186,6 +197,14 @@ const TPicture::TKeyedPattern* TPicture::CutPattern(int k) const {
       const int left = x;
       while (x < w && row[x] != p->key) p->pixels.push_back(row[x++]);
       p->runs.push_back({left, x - left});
+    }
+    const auto firstRun = p->runs.begin() + p->rowRuns.back();
+    if (firstRun == p->runs.end()) {
+      p->drawnGroups.emplace_back(0, 0);
+    } else {
+      const int end = p->runs.back().left + p->runs.back().length;
+      constexpr int g = TKeyedPattern::Group;
+      p->drawnGroups.emplace_back(firstRun->left / g * g, (end + g - 1) / g * g);
     }
   }
   p->rowRuns.push_back(static_cast<int>(p->runs.size()));
