@@ -1,6 +1,7 @@
 #include "devices/Display.h"
 
 #include "devices/FontFile.h"
+#include "devices/video/CopyPixels.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -121,8 +122,9 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
   if (Quiet || text.empty()) return;
   SDL_Surface* s = Rendered(TextKey{Font.Name, text, Font.Size, Font.Color, Brush.Color});
   if (!s) return;
-  SDL_Rect dst{x, y, s->w, s->h};
-  SDL_BlitSurface(s, nullptr, target, &dst);
+  // The rendered text has the surface's format and neither a key nor a
+  // blend: SDL's blit would be the same copy, found its way to at more cost.
+  CopyPixels(s, SDL_Rect{0, 0, s->w, s->h}, target, x, y);
   memory.Painted(Placed(x, y, s->w, s->h));
 }
 
@@ -148,6 +150,7 @@ void TDirectDrawSurface::Fill(TColor c) {
 void TDirectDrawSurface::FillOutside(TColor c, std::span<const TRect> kept) {
   if (quiet) return;
   std::vector<int> edges{0, SurfaceHeight};
+  edges.reserve(2 + 2 * kept.size());
   for (const TRect& r : kept) {
     if (r.Right <= r.Left || r.Bottom <= r.Top) continue;
     edges.push_back(std::clamp(r.Top, 0, SurfaceHeight));
@@ -156,6 +159,7 @@ void TDirectDrawSurface::FillOutside(TColor c, std::span<const TRect> kept) {
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
   std::vector<TRect> gaps;
+  gaps.reserve(2 * edges.size());
   const auto gap = [&](int left, int top, int right, int bottom) {
     for (TRect& g : gaps)
       if (g.Bottom == top && g.Left == left && g.Right == right) {
@@ -165,6 +169,7 @@ void TDirectDrawSurface::FillOutside(TColor c, std::span<const TRect> kept) {
     gaps.push_back({left, top, right, bottom});
   };
   std::vector<std::pair<int, int>> spans;
+  spans.reserve(kept.size());
   for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
     const int top = edges[i], bottom = edges[i + 1];
     spans.clear();

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "devices/Display.h"
+#include "devices/video/CopyPixels.h"
 
 namespace {
 
@@ -24,9 +25,8 @@ SDL_Surface* Decode(std::span<const std::uint8_t> png, const std::string& what) 
   return picture;
 }
 
-// Copies the rectangle src of from to (x, y) on to, clipped as SDL_BlitSurface
-// clips (to the source, then to the target's clip rectangle), row by row
-// with the C library's copy. Both hold 32-bit pixels of the same format.
+}  // namespace
+
 // SDL's own copy moves rows whose pitch is not a multiple of 16 bytes (the
 // back surface's) 8 bytes at a time: the city strips, a plain copy of most
 // of the picture every frame, took a third of a whole pass that way.
@@ -45,8 +45,6 @@ void CopyPixels(SDL_Surface* from, SDL_Rect src, SDL_Surface* to, int x, int y) 
   auto* out = static_cast<std::uint8_t*>(to->pixels) + clip.y * to->pitch + clip.x * 4;
   for (int row = 0; row < clip.h; ++row) std::memcpy(out + row * to->pitch, in + row * from->pitch, bytes);
 }
-
-}  // namespace
 
 // A keyed pattern as what it draws. SDL's keyed blit of a small picture
 // costs more in finding its way than in copying, and the player's volleys
