@@ -18,8 +18,9 @@ class TDirectDrawSurface;
 class TPicture {
  public:
   // Keeps a PNG file held in memory (a copy of it); patternWidth or
-  // patternHeight 0 means the whole picture. The first use that needs the
-  // pixels or the size throws std::runtime_error naming what when the file
+  // patternHeight 0 means the whole picture. The size comes from the file's
+  // header; the first use that needs the pixels (or the size, where there is
+  // no header to go by) throws std::runtime_error naming what when the file
   // cannot be decoded.
   TPicture(std::span<const std::uint8_t> png, const std::string& what, int patternWidth, int patternHeight,
            bool transparent, TColor transparentColor);
@@ -66,7 +67,10 @@ class TPicture {
   int patternWidth, patternHeight;
   bool transparent;
   TColor transparentColor;
+  void Measure() const;
+
   mutable SDL_Surface* surface = nullptr;  // no colour key
+  mutable int width = -1, height = -1;
   mutable int patternCount = -1;
   // With a transparent colour, each pattern is held as what it draws (see
   // the display's Picture.cpp), cut when first drawn.

@@ -82,6 +82,35 @@ TEST_F(AssetsTest, SpritePicturesInListOrder) {
   EXPECT_EQ(Images1()[14].PatternHeight, 0);
 }
 
+// The size is read from the file's header, before the pixels are decoded:
+// it must be the size they have, and a file that is no picture still fails
+// with its name, when its size or its pixels are first asked for.
+TEST_F(AssetsTest, APicturesSizeIsThatOfItsPixels) {
+  for (const TPictureCollection* list : {&Images1(), &Images2()})
+    for (int i = 0; i < list->Count(); ++i) {
+      const TPicture& picture = (*list)[i].Picture();
+      SCOPED_TRACE((*list)[i].Name);
+      const std::size_t w = static_cast<std::size_t>(picture.PictureWidth());
+      const std::size_t h = static_cast<std::size_t>(picture.PictureHeight());
+      EXPECT_EQ(picture.Pixels().size(), w * h);
+    }
+  const std::uint8_t junk[] = {1, 2, 3, 4};
+  const TPicture noPicture(junk, "junk", 0, 0, false, clBlack);
+  try {
+    noPicture.PictureWidth();
+    ADD_FAILURE() << "junk has a size";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("junk"), std::string::npos) << e.what();
+  }
+  // A header and nothing after it: the size, and then no pixels.
+  const std::uint8_t header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                 0,    0,   0,   7,   0,    0,    0,    5};
+  const TPicture cut(header, "cut", 0, 0, true, clBlack);
+  EXPECT_EQ(cut.PictureWidth(), 7);
+  EXPECT_EQ(cut.PictureHeight(), 5);
+  EXPECT_THROW(cut.Pixels(), std::runtime_error);
+}
+
 TEST_F(AssetsTest, PatternsAreCountedLeftToRight) {
   struct Case {
     const char* name;

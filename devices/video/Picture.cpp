@@ -149,8 +149,39 @@ SDL_Surface* TPicture::Surface() const {
   return surface;
 }
 
-int TPicture::PictureWidth() const { return Surface()->w; }
-int TPicture::PictureHeight() const { return Surface()->h; }
+// A sprite takes its picture's size when the picture is set, which may be
+// long before it is drawn, or never: the practice's run up to its point
+// sets pictures on strips that scroll away unseen. The size is read from
+// the file's header, the pixels decoded when first drawn.
+void TPicture::Measure() const {
+  if (width >= 0) return;
+  static constexpr std::uint8_t Header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  const auto BigEndian = [&](std::size_t at) {
+    return std::uint32_t(png[at]) << 24 | std::uint32_t(png[at + 1]) << 16 | std::uint32_t(png[at + 2]) << 8 |
+           std::uint32_t(png[at + 3]);
+  };
+  if (png.size() >= 24 && std::equal(std::begin(Header), std::end(Header), png.begin())) {
+    const std::uint32_t w = BigEndian(16), h = BigEndian(20);
+    if (w > 0 && h > 0 && w <= 0x7FFFFFFF && h <= 0x7FFFFFFF) {
+      width = static_cast<int>(w);
+      height = static_cast<int>(h);
+      return;
+    }
+  }
+  // No header to go by: the decoder says what is wrong with the file.
+  width = Surface()->w;
+  height = Surface()->h;
+}
+
+int TPicture::PictureWidth() const {
+  Measure();
+  return width;
+}
+
+int TPicture::PictureHeight() const {
+  Measure();
+  return height;
+}
 
 int TPicture::CountPatterns() const {
   patternCount = (PictureWidth() / Width()) * (PictureHeight() / Height());
