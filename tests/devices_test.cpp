@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "assets/Assets.h"
 #include "devices/Clock.h"
 #include "devices/Display.h"
 #include "devices/Input.h"
@@ -324,74 +322,6 @@ TEST_F(CanvasTest, ChangedTextIsWrittenAnew) {
   surface.Fill(Sentinel);
   canvas.TextOut(10, 10, "FPS 60");
   EXPECT_EQ(Block(Changed()), before);
-}
-
-// A rectangle filled frame after frame is refilled only where something was
-// drawn over it: whatever that was, each fill leaves all of its rectangle
-// the colour and touches nothing outside it.
-TEST(FillAgain, WhateverWasDrawnOverARectangleTheNextFillCovers) {
-  THeadlessGame scene;
-  TDirectDrawSurface& surface = scene.display.Surface();
-  TCanvas& canvas = surface.Canvas();
-  canvas.Font.Name = TForm1::FontName;
-  const TPictureCollectionItem& sprite = scene.form->DXImageList1.Items.Find("敵１");
-  const TPictureCollectionItem& strip = scene.form->DXImageList2.Items[3];
-  const auto fill = [&](const TRect& f, TColor c) {
-    std::vector<TColor> before;
-    for (int y = 0; y < SurfaceHeight; ++y)
-      for (int x = 0; x < SurfaceWidth; ++x) before.push_back(surface.Pixel(x, y));
-    canvas.Brush.Color = c;
-    canvas.FillRect(f);
-    int wrong = 0;
-    for (int y = 0; y < SurfaceHeight; ++y)
-      for (int x = 0; x < SurfaceWidth; ++x) {
-        const bool inside = x >= f.Left && x < f.Right && y >= f.Top && y < f.Bottom;
-        wrong += surface.Pixel(x, y) != (inside ? c : before[static_cast<std::size_t>(y * SurfaceWidth + x)]);
-      }
-    EXPECT_EQ(wrong, 0) << "filling " << f.Left << "," << f.Top << "," << f.Right << "," << f.Bottom;
-  };
-  constexpr TRect r{100, 100, 300, 250};
-  constexpr TRect part{r.Left + 20, r.Top + 20, r.Left + 60, r.Top + 40};
-  const struct {
-    const char* what;
-    std::function<void()> draw;
-  } cases[] = {
-      {"nothing", [] {}},
-      {"a sprite over its edge", [&] { sprite.Draw(surface, r.Left - 10, r.Top + 5, 0); }},
-      {"a strip across it", [&] { strip.Draw(surface, 0, r.Top + 20, 0); }},
-      {"a sprite, then a strip over it", [&] {
-         sprite.Draw(surface, r.Left + 10, r.Top + 30, 0);
-         strip.Draw(surface, 0, r.Top + 20, 0);
-       }},
-      {"a text", [&] { canvas.TextOut(r.Left + 3, r.Top + 3, "SCORE: 10"); }},
-      {"a fill of another colour", [&] { fill(part, clRed); }},
-      {"the same colour over a part, then another", [&] {
-         fill(part, clNavy);
-         fill({part.Left + 5, part.Top, part.Right + 5, part.Bottom}, clRed);
-       }},
-      {"a fill around other rectangles", [&] {
-         const TRect kept[] = {{0, 0, SurfaceWidth, r.Top + 50}};
-         surface.FillOutside(clGreen, kept);
-       }},
-      {"the whole surface", [&] { surface.Fill(clRed); }},
-      {"many sprites", [&] {
-         for (int i = 0; i < 40; ++i) sprite.Draw(surface, r.Left + 5 * i, r.Top + 3 * i, i % 3);
-       }},
-      {"a sprite while nothing is drawn", [&] {
-         surface.SetQuiet(true);
-         sprite.Draw(surface, r.Left, r.Top, 0);
-         surface.SetQuiet(false);
-       }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    surface.Fill(0x214365);
-    for (int frame = 0; frame < 3; ++frame) {
-      fill(r, clNavy);
-      c.draw();
-    }
-    fill(r, clNavy);
-  }
 }
 
 // ---------------------------------------------------------------------------

@@ -96,8 +96,7 @@ TCanvas::~TCanvas() {
 
 void TCanvas::FillRect(const TRect& r) {
   if (Quiet || r.Right <= r.Left || r.Bottom <= r.Top) return;
-  for (const TRect& p : memory.Fill(r, Brush.Color))
-    FillPixels(target, SDL_Rect{p.Left, p.Top, p.Right - p.Left, p.Bottom - p.Top}, Brush.Color);
+  memory.Fill(r, Brush.Color);
 }
 
 SDL_Surface* TCanvas::Rendered(const TextKey& key) {
@@ -124,12 +123,16 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
   if (!s) return;
   // The rendered text has the surface's format and neither a key nor a
   // blend: SDL's blit would be the same copy, found its way to at more cost.
+  memory.Painted(Placed(x, y, s->w, s->h), true);
   CopyPixels(s, SDL_Rect{0, 0, s->w, s->h}, target, x, y);
-  memory.Painted(Placed(x, y, s->w, s->h));
 }
 
 TDirectDrawSurface::TDirectDrawSurface(TFontLibrary& fonts)
-    : surface(NewBackSurface()), canvas(std::make_unique<TCanvas>(surface, fonts, memory)) {}
+    : surface(NewBackSurface()),
+      memory([this](const TRect& r, TColor c) {
+        FillPixels(surface, SDL_Rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}, c);
+      }),
+      canvas(std::make_unique<TCanvas>(surface, fonts, memory)) {}
 
 TDirectDrawSurface::~TDirectDrawSurface() {
   canvas.reset();
@@ -138,8 +141,8 @@ TDirectDrawSurface::~TDirectDrawSurface() {
 
 void TDirectDrawSurface::Fill(TColor c) {
   if (quiet) return;
-  FillPixels(surface, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, c);
   memory.Forget();
+  FillPixels(surface, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, c);
 }
 
 // Band by band between the rectangles' top and bottom edges; within a band,
@@ -183,17 +186,15 @@ void TDirectDrawSurface::FillOutside(TColor c, std::span<const TRect> kept) {
     }
     if (x < SurfaceWidth) gap(x, top, SurfaceWidth, bottom);
   }
-  for (const TRect& g : gaps)
-    for (const TRect& p : memory.Fill(g, c))
-      FillPixels(surface, SDL_Rect{p.Left, p.Top, p.Right - p.Left, p.Bottom - p.Top}, c);
+  for (const TRect& g : gaps) memory.Fill(g, c);
 }
 
-void TDirectDrawSurface::PaintedNearFills(long long x, long long y, int width, int height) {
-  memory.Painted(Placed(x, y, width, height));
+void TDirectDrawSurface::PaintedNearFills(long long x, long long y, int width, int height, bool opaque) {
+  memory.Painted(Placed(x, y, width, height), opaque);
 }
 
 TColor TDirectDrawSurface::Pixel(int x, int y) const {
-  const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
+  const auto* row = static_cast<const std::uint8_t*>(Handle()->pixels) + y * surface->pitch;
   std::uint32_t v;
   std::memcpy(&v, row + 4 * x, 4);
   return v & 0xFFFFFF;
@@ -208,6 +209,7 @@ TDXDraw::~TDXDraw() {
 void TDXDraw::Flip() {
   if (!Initialized || surface.Quiet()) return;
   ++flips;
+  surface.Flush();
   Present(surface);
   if (keepLastFlip) {
     if (!lastFlip) lastFlip = NewBackSurface();

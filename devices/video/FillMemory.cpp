@@ -16,7 +16,10 @@ TRect Intersection(const TRect& a, const TRect& b) {
           std::min(a.Bottom, b.Bottom)};
 }
 
+// Of two rectangles, either of which may be empty.
 TRect Union(const TRect& a, const TRect& b) {
+  if (a.Right <= a.Left) return b;
+  if (b.Right <= b.Left) return a;
   return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
           std::max(a.Bottom, b.Bottom)};
 }
@@ -39,10 +42,11 @@ bool TFillMemory::PaintOver(TKept& k, const TRect& r) {
   return k.over.size() <= MostPieces;
 }
 
-void TFillMemory::PaintOverAll(const TRect& r, const TKept* except) {
+// Every watched fill but the one with id except is painted over where r is.
+void TFillMemory::PaintOverAll(const TRect& r, std::size_t except) {
   bool forget = false;
   for (TKept& k : kept)
-    if (k.watched && &k != except && OverlapRect(k.rect, r) && !PaintOver(k, r)) {
+    if (k.watched && k.id != except && OverlapRect(k.rect, r) && !PaintOver(k, r)) {
       k.used = 0;  // marks it
       forget = true;
     }
@@ -54,14 +58,55 @@ void TFillMemory::PaintOverAll(const TRect& r, const TKept* except) {
 void TFillMemory::Bound() {
   bounds = {};
   for (const TKept& k : kept)
-    if (k.watched) bounds = bounds.Right > bounds.Left ? Union(bounds, k.rect) : k.rect;
+    if (k.watched) bounds = Union(bounds, k.rect);
 }
 
-const std::vector<TRect>& TFillMemory::Fill(const TRect& r, TColor c) {
-  pieces.clear();
+void TFillMemory::FlushUpTo(std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const TWaiting p = waiting[i];
+    write(p.rect, p.colour);
+    PaintOverAll(p.rect, p.owner);
+  }
+  waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(n));
+  waitingBounds = {};
+  for (const TWaiting& p : waiting) waitingBounds = Union(waitingBounds, p.rect);
+}
+
+void TFillMemory::Settle(const TRect& r, bool opaque) {
+  if (!OverlapRect(r, waitingBounds)) return;
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < waiting.size(); ++i)
+    if (OverlapRect(waiting[i].rect, r) && !(opaque && Holds(r, waiting[i].rect))) written = i + 1;
+  if (written > 0) FlushUpTo(written);
+  if (!opaque) return;
+  // What r covers wholly is never seen: its fill is left with that piece
+  // painted over, as it is.
+  bool forget = false;
+  std::erase_if(waiting, [&](const TWaiting& p) {
+    if (!Holds(r, p.rect)) return false;
+    for (TKept& k : kept)
+      if (k.id == p.owner && k.watched && !PaintOver(k, p.rect)) {
+        k.used = 0;
+        forget = true;
+      }
+    return true;
+  });
+  if (forget) {
+    std::erase_if(kept, [](const TKept& k) { return k.used == 0; });
+    Bound();
+  }
+  waitingBounds = {};
+  for (const TWaiting& p : waiting) waitingBounds = Union(waitingBounds, p.rect);
+}
+
+void TFillMemory::Fill(const TRect& r, TColor c) {
+  Settle(r, true);
   auto same = std::find_if(kept.begin(), kept.end(), [&](const TKept& k) { return k.rect == r && k.colour == c; });
+  std::vector<TRect> pieces;
+  std::size_t owner;
   if (same != kept.end()) {
     same->used = ++fills;
+    owner = same->id;
     if (same->watched) {
       std::swap(pieces, same->over);
     } else {
@@ -69,25 +114,30 @@ const std::vector<TRect>& TFillMemory::Fill(const TRect& r, TColor c) {
       same->watched = true;
       Bound();
     }
-    PaintOverAll(r, &*same);
-    return pieces;
+  } else {
+    pieces.push_back(r);
+    if (kept.size() >= MostKept) {
+      kept.erase(std::min_element(kept.begin(), kept.end(),
+                                  [](const TKept& a, const TKept& b) { return a.used < b.used; }));
+      Bound();
+    }
+    owner = ++made;
+    kept.push_back({r, c, false, {}, ++fills, owner});
   }
-  pieces.push_back(r);
-  PaintOverAll(r, nullptr);
-  if (kept.size() >= MostKept) {
-    kept.erase(std::min_element(kept.begin(), kept.end(),
-                                [](const TKept& a, const TKept& b) { return a.used < b.used; }));
-    Bound();
+  for (const TRect& p : pieces) {
+    waiting.push_back({p, c, owner});
+    waitingBounds = Union(waitingBounds, p);
   }
-  kept.push_back({r, c, false, {}, ++fills});
-  return pieces;
 }
 
-void TFillMemory::Painted(const TRect& r) {
-  if (OverlapRect(r, bounds)) PaintOverAll(r, nullptr);
+void TFillMemory::Painted(const TRect& r, bool opaque) {
+  Settle(r, opaque);
+  if (OverlapRect(r, bounds)) PaintOverAll(r, 0);
 }
 
 void TFillMemory::Forget() {
   kept.clear();
   bounds = {};
+  waiting.clear();
+  waitingBounds = {};
 }

@@ -248,7 +248,7 @@ void TPicture::Prepare() const {
 
 void TPicture::Draw(TDirectDrawSurface& dest, int x, int y, int k) const {
   if (dest.Quiet()) return;
-  dest.Painted(x, y, Width(), Height());
+  dest.Painted(x, y, Width(), Height(), !transparent);
   if (transparent) {
     if (const TKeyedPattern* p = KeyedPattern(k)) p->Draw(dest.Handle(), x, y);
     return;
