@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -72,18 +73,29 @@ class TCanvas {
     std::string face, text;
     int size;
     TColor fg, bg;
-    bool operator<(const TextKey& o) const {
-      return std::tie(face, text, size, fg, bg) < std::tie(o.face, o.text, o.size, o.fg, o.bg);
+  };
+  // A text looked up as drawn, without a copy of its strings.
+  struct TextView {
+    std::string_view face, text;
+    int size;
+    TColor fg, bg;
+  };
+  struct TextOrder {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return std::tuple<std::string_view, std::string_view, int, TColor, TColor>(a.face, a.text, a.size, a.fg, a.bg) <
+             std::tuple<std::string_view, std::string_view, int, TColor, TColor>(b.face, b.text, b.size, b.fg, b.bg);
     }
   };
-  SDL_Surface* Rendered(const TextKey& key);
+  SDL_Surface* Rendered(const TextView& key);
 
   SDL_Surface* target;
   TFontLibrary& fonts;
   TFillMemory& memory;
   // Rendered texts, kept while they keep being drawn: the panel's numbers
   // change seldom, the title never.
-  std::map<TextKey, SDL_Surface*> textCache;
+  std::map<TextKey, SDL_Surface*, TextOrder> textCache;
 };
 
 class TDirectDrawSurface {

@@ -99,13 +99,14 @@ void TCanvas::FillRect(const TRect& r) {
   memory.Fill(r, Brush.Color);
 }
 
-SDL_Surface* TCanvas::Rendered(const TextKey& key) {
-  auto it = textCache.find(key);
+SDL_Surface* TCanvas::Rendered(const TextView& view) {
+  auto it = textCache.find(view);
   if (it != textCache.end()) return it->second;
   if (textCache.size() >= TextCacheLimit) {
     for (auto& [k, s] : textCache) SDL_FreeSurface(s);
     textCache.clear();
   }
+  TextKey key{std::string(view.face), std::string(view.text), view.size, view.fg, view.bg};
   TTF_Font* font = fonts.Open(key.face, key.size);
   SDL_Surface* shaded = TTF_RenderUTF8_Shaded(font, key.text.c_str(), ToSDL(key.fg), ToSDL(key.bg));
   SDL_Surface* converted = nullptr;
@@ -113,13 +114,13 @@ SDL_Surface* TCanvas::Rendered(const TextKey& key) {
     converted = SDL_ConvertSurfaceFormat(shaded, SDL_PIXELFORMAT_RGB888, 0);
     SDL_FreeSurface(shaded);
   }
-  textCache.emplace(key, converted);
+  textCache.emplace(std::move(key), converted);
   return converted;
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
   if (Quiet || text.empty()) return;
-  SDL_Surface* s = Rendered(TextKey{Font.Name, text, Font.Size, Font.Color, Brush.Color});
+  SDL_Surface* s = Rendered(TextView{Font.Name, text, Font.Size, Font.Color, Brush.Color});
   if (!s) return;
   // The rendered text has the surface's format and neither a key nor a
   // blend: SDL's blit would be the same copy, found its way to at more cost.
