@@ -1,27 +1,25 @@
 // Zephra: program entry. Started bare, it opens the game's window and
 // plays. The options (see --help) drive replays, traces and tests.
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "automation/KeptGames.h"
-#include "automation/ScoreTable.h"
 #include "devices/Platform.h"
 #include "devices/Random.h"
 #include "devices/Settings.h"
 #include "devices/events/ProgramEntry.h"
 #include "devices/video/GlProbe.h"
+#include "records/Records.h"
+#include "platform/Platform.h"
 #include "replays/Replay.h"
 #include "session/Options.h"
 #include "session/Session.h"
 #include "shell/Practice.h"
 #include "shell/UnitForm.h"
+#include "submit/SubmitCommand.h"
 #include "traces/ExportAssets.h"
-
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 namespace {
 
@@ -49,105 +47,38 @@ int PrintPractice(std::uint32_t seed) {
   return 0;
 }
 
-// zephra --scores, --replays: what is kept for the player.
-int ShowKept(const TOptions& o) {
-  const std::string folder = PlayerDataFolder();
+// zephra --scores, --replays: what is kept for the player, read only (the
+// game itself sets a damaged table aside, and prunes the kept games).
+int ShowKept(const TOptions& o, int keepGames) {
+  const std::string folder = DataFolder();
   if (folder.empty()) {
     std::fprintf(stderr, "zephra: the system names no folder for the player's data\n");
     return 1;
   }
+  const TRecordsRead kept = ReadRecords(folder, keepGames);
   if (o.Scores) {
-    const std::string path = ScoreTablePath(folder);
-    const TScoreTable table = LoadScoreTable(path);
-    if (table.Entries.empty()) std::printf("No best scores yet (%s): every game played enters them.\n", path.c_str());
-    else std::printf("Best scores (%s):\n%s", path.c_str(), ShowScoreTable(table).c_str());
+    const TTableFile& t = kept.Table;
+    if (t.State == TTableFile::Unreadable) {
+      std::fprintf(stderr, "zephra: %s\n", t.Problem.c_str());
+      return 1;
+    }
+    if (t.State == TTableFile::Damaged)
+      std::fprintf(stderr, "zephra: %s; the game sets it aside when it next runs\n", t.Problem.c_str());
+    if (t.Table.Entries.empty())
+      std::printf("No best scores yet (%s): every game played that scores enters them.\n", kept.TablePath.c_str());
+    else std::printf("Best scores (%s):\n%s", kept.TablePath.c_str(), ShowScoreTable(t.Table).c_str());
   }
   if (o.Replays) {
-    const auto files = ListKeptReplays(folder);
-    if (files.empty())
-      std::fprintf(stderr, "zephra: no replays kept yet in %s\n", KeptReplaysFolder(folder).c_str());
-    for (const std::string& f : files) std::puts(f.c_str());
+    if (kept.Kept.empty()) std::fprintf(stderr, "zephra: no replays kept yet in %s\n", kept.ReplaysFolder.c_str());
+    // The path, a tab, why it is kept: the path alone is the line's first field.
+    for (std::size_t i = 0; i < kept.Kept.size(); ++i)
+      std::printf("%s\t%s\n", Utf8Of(PathOf(kept.ReplaysFolder) / PathOf(kept.Kept[i].Name)).c_str(),
+                  KeepingText(kept.Kept[i], kept.Keeping[i], keepGames).c_str());
   }
   return 0;
 }
 
-int Run(const TOptions& o, const TReplay* replay, std::uint32_t seed, const std::optional<TPractice>& practice,
-        const TSettings& settings) {
-  TSession session(o, replay, seed, practice, settings);
-  session.Run();
-  return session.Finish();
-}
-
-#ifdef __EMSCRIPTEN__
-// The page's game, for the page's buttons and replays; none once it is over.
-TSession* pageSession = nullptr;
-
-// Called by the browser once an animation frame, until the game is over;
-// then the page learns the exit status.
-void BrowserFrame(void* arg) {
-  auto* session = static_cast<TSession*>(arg);
-  int status = 1;
-  try {
-    if (session->BrowserFrame()) return;
-    status = session->Finish();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zephra: %s\n", e.what());
-  }
-  emscripten_cancel_main_loop();
-  pageSession = nullptr;
-  delete session;
-  emscripten_force_exit(status);
-}
-#endif
-
 }  // namespace
-
-#ifdef __EMSCRIPTEN__
-// What the page asks of its game (index.html): pause from its button or
-// when the tab is hidden or left, and the buttons beside the picture; and
-// its replays (web/replays.js).
-extern "C" {
-EMSCRIPTEN_KEEPALIVE void zephra_set_paused(int on) {
-  if (pageSession) pageSession->SetPaused(on != 0);
-}
-EMSCRIPTEN_KEEPALIVE void zephra_press(int button, int down) {
-  if (pageSession) pageSession->Press(button, down != 0);
-}
-
-// The replay of the game under way as far as it has gone, else of the last
-// game played; "" when there is none. The text lives until the next call.
-EMSCRIPTEN_KEEPALIVE const char* zephra_last_replay() {
-  static std::string text;
-  std::string name;
-  text = pageSession ? pageSession->LastReplay(name) : std::string();
-  return text.c_str();
-}
-
-// The file name of that replay, for the page to save it under.
-EMSCRIPTEN_KEEPALIVE const char* zephra_last_replay_name() {
-  static std::string name;
-  name.clear();
-  if (pageSession) pageSession->LastReplay(name);
-  return name.c_str();
-}
-
-// Watches the replay of the text (a file the player opened or dropped on
-// the page) from the next animation frame, with the viewer's keys; Escape
-// or its end goes back to a fresh game. 0, or 2 with one line on standard
-// error when it is no replay this program reads.
-EMSCRIPTEN_KEEPALIVE int zephra_watch_replay(const char* text, const char* name) {
-  if (!pageSession || !text) return 1;
-  return pageSession->Watch(text, name && *name ? name : "the replay") ? 0 : 2;
-}
-
-// 1 while a replay is watched; and back from it to a fresh game, as Escape
-// does in a window (the page keeps Escape for leaving full screen).
-EMSCRIPTEN_KEEPALIVE int zephra_watching() { return pageSession && pageSession->Watching() ? 1 : 0; }
-EMSCRIPTEN_KEEPALIVE void zephra_stop_watching() {
-  if (pageSession) pageSession->StopWatching();
-}
-}
-#endif
 
 int main(int argc, char** argv) {
   if (RunAsGlProbe(argc, argv)) return 0;
@@ -162,14 +93,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.Help) {
-    std::fputs(UsageText, stdout);
+    // The keys as the player has them; what is wrong in the file is said as
+    // a game's start says it.
+    std::fputs(UsageText(ReadSettings(stderr).Settings, SettingsWhere(), SettingsPlace()).c_str(), stdout);
     return 0;
   }
   if (options.Version) {
     std::puts(VersionText);
     return 0;
   }
-  if (options.Scores || options.Replays) return ShowKept(options);
+  if (options.Scores || options.Replays)
+    return ShowKept(options, ReadSettings(stderr).Settings.KeepGames);
+  if (!options.Submit.empty())
+    return SubmitReplay(options.Submit, options.Name, ReadSettings(stderr).Settings, SettingsWhere(), SendToBoardNow);
   if (replay.CutShort)
     std::fprintf(stderr, "zephra: %s: the recording was cut short; its last, unfinished line is left out\n",
                  options.Replay.c_str());
@@ -187,29 +123,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zephra: %s\n", e.what());
     return 2;
   }
-  if (!options.Headless && options.ExportAssets.empty() && !DisplayExpected()) {
+  if (!options.Headless && options.ExportAssets.empty() && !ScreenExpected()) {
     std::fputs("zephra: no display to open a window on; --headless runs without one\n", stderr);
     return 2;
   }
   // The player's keys, auto-fire and the picture's turn, for a window (a
   // replay watched there takes the keys around the game and the turn).
-  const TSettings settings = options.Headless || !options.ExportAssets.empty()
-                                 ? DefaultSettings()
-                                 : LoadSettings(SettingsPath(), stderr);
+  const TStoredSettings stored =
+      options.Headless || !options.ExportAssets.empty() ? TStoredSettings{} : ReadSettings(stderr);
   int status = 1;
   try {
+    if (!options.ExportAssets.empty()) return ExportAll(options.ExportAssets);
     const TReplay* replayed = options.Replay.empty() ? nullptr : &replay;
-#ifdef __EMSCRIPTEN__
-    // A window in a browser is driven by its animation frames: main returns
-    // and the session lives on until the game is over.
-    if (options.ExportAssets.empty() && !options.Headless) {
-      pageSession = new TSession(options, replayed, seed, practice, settings);
-      emscripten_set_main_loop_arg(BrowserFrame, pageSession, 0, 0);
-      return 0;
-    }
-#endif
-    if (!options.ExportAssets.empty()) status = ExportAll(options.ExportAssets);
-    else status = Run(options, replayed, seed, practice, settings);
+    status = Drive(std::make_unique<TSession>(options, replayed, seed, practice, stored.Settings, stored.Problems,
+                                              SessionHost()));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zephra: %s\n", e.what());
     status = 1;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "automation/ScoreTable.h"
+#include "records/ScoreTable.h"
 
 // The page, carried inside the program (board/page).
 extern const std::uint8_t BoardPageHtml[], BoardPageJs[], BoardPageCss[];
@@ -15,9 +15,7 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-double SteadySeconds() {
-  return std::chrono::duration<double>(Steady::now().time_since_epoch()).count();
-}
+double SteadySeconds() { return std::chrono::duration<double>(Steady::now().time_since_epoch()).count(); }
 
 void Json(httplib::Response& res, int status, const std::string& body) {
   res.status = status;
@@ -28,9 +26,7 @@ void Error(httplib::Response& res, int status, const std::string& why) {
   Json(res, status, "{\"error\":" + JsonString(why) + "}\n");
 }
 
-std::string Embedded(const std::uint8_t* data, std::size_t size) {
-  return std::string(reinterpret_cast<const char*>(data), size);
-}
+std::string Embedded(const std::uint8_t* data, std::size_t size) { return {reinterpret_cast<const char*>(data), size}; }
 
 // The page's own: scripts and styles from its files only.
 const char* const PagePolicy =
@@ -218,15 +214,13 @@ void TBoardServer::Routes() {
     Error(res, 500, "the board failed on this request");
   });
 
-  s.Get("/", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(Embedded(BoardPageHtml, BoardPageHtml_SIZE), "text/html; charset=utf-8");
-  });
-  s.Get("/board.js", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(Embedded(BoardPageJs, BoardPageJs_SIZE), "text/javascript; charset=utf-8");
-  });
-  s.Get("/board.css", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(Embedded(BoardPageCss, BoardPageCss_SIZE), "text/css; charset=utf-8");
-  });
+  for (const auto& [path, page, type] : {std::tuple{"/", Embedded(BoardPageHtml, BoardPageHtml_SIZE), "text/html"},
+                                          {"/board.js", Embedded(BoardPageJs, BoardPageJs_SIZE), "text/javascript"},
+                                          {"/board.css", Embedded(BoardPageCss, BoardPageCss_SIZE), "text/css"}})
+    s.Get(path, [content = page, type = std::string(type) + "; charset=utf-8"](const httplib::Request&,
+                                                                                 httplib::Response& res) {
+      res.set_content(content, type);
+    });
   s.Get("/play", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
   s.Get("/api/health", [this](const httplib::Request&, httplib::Response& res) {
     Json(res, 200, "{\"ok\":true,\"watchable\":" + std::string(watchable ? "true" : "false") + "}\n");

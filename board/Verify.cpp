@@ -75,42 +75,45 @@ TVerdict PlayFirstGame(const TReplay& replay, int* gamesPlayed) {
   THeadlessDisplay display(fonts);
   THeadlessSound sound(true);
   TReplayPosition run(replay, replay.Seed.value_or(0), display, sound);
-  int games = 0;
-  bool inPlay = false, ended = false;
-  std::uint64_t first = 0, last = 0, endReading = 0;
-  std::int32_t score = 0;
-  run.OnFrame = [&](std::uint64_t frame) {
-    sound.TakeStarted();
-    const bool play = GameState == gsPlay;
-    if (play && !inPlay && ++games == 1) first = frame;
-    if (games == 1 && !ended) {
-      last = frame;
-      score = Score;
-      if (!play) {
-        ended = true;
-        endReading = run.Clock().Reading();
-      }
+  // The first game as the form tells it: its start, and its end with the
+  // score and length it had; a game cut short, as far as it went.
+  struct TFirstGame final : TGameListener {
+    TReplayPosition& run;
+    int games = 0;
+    bool ended = false;
+    std::uint64_t endReading = 0;
+    TGameEnd end;
+    explicit TFirstGame(TReplayPosition& run) : run(run) { Follow(&run.Form().Lifecycle); }
+    void GameStarted() override { ++games; }
+    void FramePlayed() override {
+      if (games == 1 && !ended) end = {Score, Followed()->GameFrames()};
     }
-    inPlay = play;
-  };
+    void GameEnded(const TGameEnd& e) override {
+      if (games != 1 || ended) return;
+      ended = true;
+      end = e;
+      endReading = run.Clock().Reading();
+    }
+  } first(run);
+  run.OnFrame = [&](std::uint64_t) { sound.TakeStarted(); };
   // Without the games after the first, where the caller does not count them.
   if (gamesPlayed) run.RunTo(std::numeric_limits<std::uint64_t>::max());
   else
-    while (!run.Ended() && !ended) run.RunTo(run.Frame() + 4096);
-  if (gamesPlayed) *gamesPlayed = games;
-  if (games == 0) return Refuse("no game is played in the replay: it stays on the title");
+    while (!run.Ended() && !first.ended) run.RunTo(run.Frame() + 4096);
+  if (gamesPlayed) *gamesPlayed = first.games;
+  if (first.games == 0) return Refuse("no game is played in the replay: it stays on the title");
 
   TVerdict v;
   v.Taken = true;
-  v.Score = score;
-  v.Frames = last - first + 1;
-  v.Ended = ended;
+  v.Score = first.end.Score;
+  v.Frames = first.end.Frames;
+  v.Ended = first.ended;
   v.Program = replay.Program;
   TReplay kept = replay;
   kept.Version = ReplayVersion;
   kept.CutShort = false;
   const std::uint64_t start = replay.Start ? replay.Start->Timer.Elapsed : 0;
-  kept.Runs = RunsUpTo(replay, start, ended ? endReading : std::numeric_limits<std::uint64_t>::max());
+  kept.Runs = RunsUpTo(replay, start, first.ended ? first.endReading : std::numeric_limits<std::uint64_t>::max());
   v.Text = FormatReplay(kept);
   return v;
 }

@@ -28,7 +28,9 @@ TDevices::TDevices(const TBackendOptions& options)
     Input = std::make_unique<THeadlessInput>();
     Events = std::make_unique<THeadlessEvents>();
   } else {
-    auto w = std::make_unique<TSdlWindow>(Fonts, options.Caption, options.Window);
+    TWindowOptions shown = options.Window;
+    shown.Page = options.Page;
+    auto w = std::make_unique<TSdlWindow>(Fonts, options.Caption, shown);
     w->AlwaysDraw = options.AlwaysDraw;
     TSdlWindow& sdlWindow = *w;
     window = w.get();
@@ -43,7 +45,7 @@ TDevices::TDevices(const TBackendOptions& options)
     } else {
       Input = std::make_unique<THeadlessInput>();
     }
-    Events = std::make_unique<TSdlEvents>(sdlWindow, live, options.Keys);
+    Events = std::make_unique<TSdlEvents>(sdlWindow, live, options.Keys, !options.Page);
   }
   Display->KeepLastFlip(options.KeepLastFlip);
 }

@@ -27,6 +27,8 @@ struct TBackendOptions {
   TSettings Keys = DefaultSettings();  // the player's keys and pad buttons
   const char* Caption = "";
   const char* FontFace = "";  // checked before anything opens
+  // The window is a canvas on a page: nothing may wait on it.
+  bool Page = false;
 };
 
 class TDevices {

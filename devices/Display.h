@@ -7,7 +7,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -16,6 +15,7 @@
 
 struct SDL_Surface;
 struct _TTF_Font;
+class TTextCache;
 
 constexpr int SurfaceWidth = 650;
 constexpr int SurfaceHeight = 490;
@@ -35,10 +35,14 @@ class TFontLibrary {
   // The file of a face, looked up already.
   void Know(const std::string& face, std::string file) { files.emplace(face, std::move(file)); }
   _TTF_Font* Open(const std::string& face, int points);
+  // The texts written in these faces, shared by the game's canvas and the
+  // window's overlays (devices/video/TextCache.h).
+  TTextCache& Texts() { return *texts; }
 
  private:
   std::map<std::string, std::string> files;
   std::map<std::pair<std::string, int>, _TTF_Font*> fonts;
+  std::unique_ptr<TTextCache> texts;
 };
 
 class TCanvas {
@@ -69,33 +73,11 @@ class TCanvas {
   bool Quiet = false;
 
  private:
-  struct TextKey {
-    std::string face, text;
-    int size;
-    TColor fg, bg;
-  };
-  // A text looked up as drawn, without a copy of its strings.
-  struct TextView {
-    std::string_view face, text;
-    int size;
-    TColor fg, bg;
-  };
-  struct TextOrder {
-    using is_transparent = void;
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const {
-      return std::tuple<std::string_view, std::string_view, int, TColor, TColor>(a.face, a.text, a.size, a.fg, a.bg) <
-             std::tuple<std::string_view, std::string_view, int, TColor, TColor>(b.face, b.text, b.size, b.fg, b.bg);
-    }
-  };
-  SDL_Surface* Rendered(const TextView& key);
-
   SDL_Surface* target;
+  // Its texts are rendered once and kept while they keep being drawn: the
+  // panel's numbers change seldom, the title never.
   TFontLibrary& fonts;
   TFillMemory& memory;
-  // Rendered texts, kept while they keep being drawn: the panel's numbers
-  // change seldom, the title never.
-  std::map<TextKey, SDL_Surface*, TextOrder> textCache;
 };
 
 class TDirectDrawSurface {

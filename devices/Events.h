@@ -7,30 +7,11 @@
 
 #include <cstdint>
 
-enum class TWindowKey {
-  Escape,      // the game's own key for the end (its form takes it)
-  Pause,       // P or Pause (and Space while a replay is watched)
-  Fullscreen,  // F11 or Alt+Enter
-  Rotate,      // F10: the picture turned for a monitor on its side, and back
-  FocusLost,   // the window is no longer the one the keys go to
+#include "devices/Actions.h"
 
-  // While a replay is watched: the game's input comes from the file, so
-  // the keyboard is free for the viewer.
-  StepFrame,  // period: one game frame on (pausing first)
-  Slower,     // Down, minus
-  Faster,     // Up, plus
-  JumpBack,   // Left, Page Up: 10 s back
-  JumpOn,     // Right, Page Down: 10 s on
-  ToStart,    // Home
-
-  // On a live game's title, for the table of the best scores: keys the
-  // game never reads there, and never one the player gave to the game.
-  NextEntry,      // Tab
-  PreviousEntry,  // Shift+Tab
-  Entry1,         // 1 ... 9, 0: Entry1 + n - 1 is the n-th best
-  Entry10 = Entry1 + 9,
-  WatchEntry,     // R: watch the chosen game's replay
-};
+// The keys that ask something of the program around the game are actions
+// of the player's table (devices/Actions.h), and the focus's loss.
+using TWindowKey = TAction;
 
 // Which keys the window hands on besides Escape, pause and fullscreen.
 enum class TKeySet {

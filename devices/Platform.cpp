@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #ifdef _WIN32
 
@@ -84,7 +85,7 @@ void PrepareStandardStreams() {}
 
 bool DisplayExpected() {
 #if (defined(__linux__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)) && \
-    !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+    !defined(__ANDROID__)
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
     if (const char* value = std::getenv(name); value && *value) return true;
   return false;
@@ -197,9 +198,12 @@ bool TAppendFile::Open(const std::string& path, bool exclusive, std::string& err
     return false;
   }
   stopping = syncWanted = false;
-#ifndef __EMSCRIPTEN__
-  syncer = std::thread([this] { SyncLoop(); });
-#endif
+  // Where the system starts no threads (a page's), the close's sync is
+  // the only one, and a memory file system has nothing to wait for.
+  try {
+    syncer = std::thread([this] { SyncLoop(); });
+  } catch (const std::system_error&) {
+  }
   return true;
 }
 

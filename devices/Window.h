@@ -14,11 +14,36 @@
 // monitor on its side either way.
 constexpr bool IsRotation(int degrees) { return degrees == 0 || degrees == 90 || degrees == 270; }
 
+// How the picture is scaled where the window is no whole number of times
+// its size: smoothly to the largest size that fits, or in whole squares only.
+enum class TScaling { Smooth, Whole };
+
+// Where a point of the window (u, v from 0 to 1 across its width and its
+// height) is in the picture's own pixels (w x h upright), for the picture
+// turned clockwise by rotation: turned 90, the picture's top is the
+// window's right, turned 270 its left.
+inline void PicturePoint(double u, double v, int rotation, int w, int h, double& x, double& y) {
+  if (rotation == 90) {
+    x = v * w;
+    y = (1 - u) * h;
+  } else if (rotation == 270) {
+    x = (1 - v) * w;
+    y = u * h;
+  } else {
+    x = u * w;
+    y = v * h;
+  }
+}
+
 // How a window opens.
 struct TWindowOptions {
   int Scale = 1;
   bool Fullscreen = false;
   int Rotation = 0;  // degrees clockwise: 0, 90 or 270
+  TScaling Scaling = TScaling::Smooth;
+  // A canvas on a page, which the page scales: the picture goes into it
+  // straight from memory, where its pixels stay exactly the game's.
+  bool Page = false;
 };
 
 // The face, size and colours of an overlay's text.
@@ -40,6 +65,8 @@ class TOverlayCanvas {
   virtual void TextSize(const std::string& text, const TOverlayFont& font, int& w, int& h) = 0;
   // The text with its top-left corner at (x, y), on a box of the font's back colour.
   virtual void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) = 0;
+  // What is drawn from now on is cut at r's edges; nil: drawn whole again.
+  virtual void SetClip(const TRect* r) { (void)r; }
 };
 
 // Something drawn over the game's picture: the pause word, a replay's line,

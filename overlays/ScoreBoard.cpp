@@ -3,24 +3,20 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "sprites/GameContext.h"
+#include "overlays/Regions.h"
 
-std::string PlaceText(int place) {
-  const int tens = place % 100 / 10, last = place % 10;
-  const char* suffix = tens == 1 ? "th" : last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
-  return std::to_string(place) + suffix;
-}
-
-TScoreBoard::TScoreBoard(std::string dataFolder, std::string face, TNow now, TWarn warn)
-    : folder(std::move(dataFolder)),
-      face(std::move(face)),
+TScoreBoard::TScoreBoard(TScoreSource& source, TOverlayLayer& layer, std::string keysHint, TNow now)
+    : source(source),
+      keysHint(std::move(keysHint)),
       now(now ? std::move(now) : TNow([] { return TClock::now(); })),
-      warn(std::move(warn)) {
+      tablePiece(layer, *this, true),
+      bannerPiece(layer, *this, false) {
   Load();
 }
 
 void TScoreBoard::Load() {
-  table = folder.empty() ? TScoreTable{} : LoadScoreTable(ScoreTablePath(folder), warn);
+  seen = source.Changes();
+  table = source.Table();
   if (chosen >= table.Entries.size()) chosen = 0;
 }
 
@@ -29,14 +25,15 @@ void TScoreBoard::GameEnded(const TKeptGame& game) {
   if (game.Place > 0 && static_cast<std::size_t>(game.Place) <= table.Entries.size())
     chosen = static_cast<std::size_t>(game.Place - 1);
   word = {game.Practice ? "PRACTICE OVER" : "GAME OVER", "SCORE " + std::to_string(game.Entry.Score),
-          game.Practice ? "practice: not among the best"
-          : game.Place  ? PlaceText(game.Place) + " best"
-                        : "not among the best"};
+          game.Practice          ? "a practice game"
+          : !Ranked(game.Entry)  ? "no points: not ranked"
+          : game.Place           ? PlaceText(game.Place) + " best"
+                                 : "not among the best"};
   wordUntil = now() + ShowFor;
 }
 
-void TScoreBoard::Say(std::string text) {
-  word = {std::move(text), "", ""};
+void TScoreBoard::Say(std::string text, std::string second) {
+  word = {std::move(text), "", std::move(second)};
   wordUntil = now() + ShowFor;
 }
 
@@ -47,8 +44,6 @@ std::string TScoreBoard::Word() const {
     if (!part->empty()) text += (text.empty() ? "" : "  ") + *part;
   return text;
 }
-
-bool TScoreBoard::OnTitle() const { return GameState == gsTitle; }
 
 TKeySet TScoreBoard::Keys() const { return OnTitle() ? TKeySet::Title : TKeySet::Play; }
 
@@ -68,7 +63,7 @@ bool TScoreBoard::Take(TWindowKey key) {
       if (size) chosen = (chosen + size - 1) % size;
       return true;
     case TWindowKey::WatchEntry:
-      if (chosen < size) choice = Utf8Of(PathOf(KeptReplaysFolder(folder)) / PathOf(table.Entries[chosen].Replay));
+      if (chosen < size) choice = source.ReplayOf(table.Entries[chosen]);
       return true;
     default: return false;
   }
@@ -76,72 +71,87 @@ bool TScoreBoard::Take(TWindowKey key) {
 
 std::string TScoreBoard::Row(std::size_t n) const {
   const TScoreEntry& e = table.Entries[n];
-  // The date without its year, and the time without its seconds.
-  const std::string when = e.When.size() >= 16 ? e.When.substr(5, 11) : e.When;
+  // The local date without its year, and the time without its seconds.
+  const std::string when = LocalWhen(e.When, "%m-%d %H:%M");
   char line[96];
   std::snprintf(line, sizeof line, "%2zu %6ld %s %5s", n + 1, static_cast<long>(e.Score), when.c_str(),
                 GameLength(e.Frames).c_str());
   return line;
 }
 
-void TScoreBoard::Draw(TOverlayCanvas& canvas) {
-  if (face.empty()) return;
-  // Before the first game there is nothing to show: the title is the
-  // game's alone.
-  if (OnTitle() && !table.Entries.empty()) DrawTable(canvas);
-  DrawWord(canvas);
+bool TScoreBoard::TPiece::Shown(const TOverlayState&, TRect& region) {
+  if (board.source.Changes() != board.seen) board.Load();
+  return table ? board.TableShown(region) : board.BannerShown(region);
 }
 
-void TScoreBoard::DrawTable(TOverlayCanvas& canvas) {
-  const TOverlayFont heading{face, 9, RGBColor(255, 255, 0), clBlack};
-  const TOverlayFont row{face, 9, clWhite, clBlack};
-  const TOverlayFont lit{face, 9, clBlack, clWhite};
-  const TOverlayFont foot{face, 9, RGBColor(150, 150, 150), clBlack};
-  const std::string keys = "Tab 1-0 choose  R watch";
+void TScoreBoard::TPiece::Draw(TRegionCanvas& canvas, const TOverlayState&) {
+  if (table) board.DrawTable(canvas);
+  else board.DrawBanner(canvas);
+}
+
+// Before the first game there is nothing to show: the title is the game's
+// alone.
+bool TScoreBoard::TableShown(TRect& region) const {
+  region = Regions::TitleTable;
+  return OnTitle() && !table.Entries.empty();
+}
+
+void TScoreBoard::DrawTable(TRegionCanvas& canvas) const {
+  const TOverlayFont heading = canvas.Font(9, RGBColor(255, 255, 0), clBlack);
+  const TOverlayFont row = canvas.Font(9, clWhite, clBlack);
+  const TOverlayFont lit = canvas.Font(9, clBlack, clWhite);
+  const TOverlayFont foot = canvas.Font(9, RGBColor(150, 150, 150), clBlack);
+  const std::string& keys = keysHint;
   int w = 0, h = 0;
   canvas.TextSize("BEST SCORES", heading, w, h);
   const int step = h + 2;
   const int lines = static_cast<int>(table.Entries.size());
   // A black panel with a thin white frame, as tall as its lines.
-  TRect p = Panel;
-  p.Bottom = std::min(Panel.Bottom, p.Top + 4 + step + 4 + lines * step + 4 + step + 4);
+  const TRect& region = canvas.Region();
+  TRect p = region;
+  p.Bottom = std::min(region.Bottom, p.Top + 4 + step + 4 + lines * step + 4 + step + 4);
   canvas.FillRect(p, clWhite);
   canvas.FillRect({p.Left + 1, p.Top + 1, p.Right - 1, p.Bottom - 1}, clBlack);
-  const int left = p.Left + 6;
+  const int left = p.Left + 6, width = p.Right - 6 - left;
   int y = p.Top + 4;
   canvas.TextOut(p.Left + (p.Right - p.Left - w) / 2, y, "BEST SCORES", heading);
   y += step + 4;
   for (std::size_t n = 0; n < table.Entries.size(); ++n, y += step) {
-    if (n == chosen) {
-      canvas.FillRect({p.Left + 2, y - 1, p.Right - 2, y + h + 1}, clWhite);
-      canvas.TextOut(left, y, Row(n), lit);
-    } else {
-      canvas.TextOut(left, y, Row(n), row);
-    }
+    const bool lighted = n == chosen;
+    if (lighted) canvas.FillRect({p.Left + 2, y - 1, p.Right - 2, y + h + 1}, clWhite);
+    canvas.TextOut(left, y, canvas.Fit(Row(n), lighted ? lit : row, width), lighted ? lit : row);
   }
-  canvas.TextSize(keys, foot, w, h);
-  canvas.TextOut(p.Left + (p.Right - p.Left - w) / 2, p.Bottom - 4 - h, keys, foot);
+  const std::string fitted = canvas.Fit(keys, foot, width);
+  canvas.TextSize(fitted, foot, w, h);
+  canvas.TextOut(p.Left + (p.Right - p.Left - w) / 2, p.Bottom - 4 - h, fitted, foot);
 }
 
-void TScoreBoard::DrawWord(TOverlayCanvas& canvas) {
-  const std::string text = Word();
-  if (text.empty()) return;
-  if (GameState != gsPlay) {
-    // Along the top border of the title, over its middle.
-    const TOverlayFont font{face, 12, clWhite, clBlack};
+// Along the top border of the title, over its middle; once the next game
+// is under way, over the foot of the side panel.
+bool TScoreBoard::BannerShown(TRect& region) const {
+  region = Phase() == TGamePhase::Play ? Regions::PanelFoot : Regions::TitleTop;
+  return !Word().empty();
+}
+
+void TScoreBoard::DrawBanner(TRegionCanvas& canvas) const {
+  const TRect& r = canvas.Region();
+  if (Phase() != TGamePhase::Play) {
+    const TOverlayFont font = canvas.Font(12, clWhite, clBlack);
+    const std::string text = canvas.Fit(Word(), font, r.Right - r.Left - 80);
     int w = 0, h = 0;
     canvas.TextSize(text, font, w, h);
-    canvas.TextOut(std::max(40, 320 - w / 2), (40 - h) / 2, text, font);
+    canvas.TextOut(std::max(r.Left + 40, (r.Left + r.Right - w) / 2 - 5), (r.Top + r.Bottom - h) / 2, text, font);
     return;
   }
-  // The next game is under way: over the foot of the side panel, the
-  // score, then what it made.
-  const TOverlayFont font{face, 9, clWhite, clNavy};
+  // The score, then what it made.
+  const TOverlayFont font = canvas.Font(9, clWhite, clNavy);
+
   const std::string first = word.Score.empty() ? word.Lead : "LAST " + word.Score;
+  const int width = r.Right - r.Left - 6;
   int w = 0, h = 0;
   canvas.TextSize(first, font, w, h);
-  const int top = 478 - 2 * (h + 2);
-  canvas.FillRect({482, top - 2, 638, 478}, clNavy);
-  canvas.TextOut(485, top, first, font);
-  if (!word.Place.empty()) canvas.TextOut(485, top + h + 2, word.Place, font);
+  const int top = r.Bottom - 2 - 2 * (h + 2);
+  canvas.FillRect({r.Left, top - 2, r.Right - 2, r.Bottom - 2}, clNavy);
+  canvas.TextOut(r.Left + 3, top, canvas.Fit(first, font, width), font);
+  if (!word.Place.empty()) canvas.TextOut(r.Left + 3, top + h + 2, canvas.Fit(word.Place, font, width), font);
 }

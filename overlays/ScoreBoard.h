@@ -2,14 +2,13 @@
 // just ended, over the window: never in the game's own picture, and never
 // in what it does (a held fire button still starts the next game at once).
 //
-// The table is a panel over the right of the title's box, below its first
-// line and clear of its texts (x 424..598, y 146..354 at most): place, score, date
-// and time, length, and the chosen game's row lit (none before a first
-// game has ended). Tab and Shift+Tab, or
-// 1 ... 9 and 0, choose a game; R watches its replay. A game that ends shows
-// its score and its place for a few seconds along the top border of the
-// title (y 0..40), or over the foot of the side panel once the next game
-// is under way, so that it never covers the playfield.
+// The table is a panel over the right of the title's box, clear of its
+// texts: place, score, date and time, length, and the chosen game's row lit
+// (none before a first game has ended). Tab and Shift+Tab, or 1 ... 9 and
+// 0, choose a game; R watches its replay. A game that ends shows its score
+// and its place for a few seconds along the top border of the title, or
+// over the foot of the side panel once the next game is under way, so that
+// it never covers the playfield.
 #pragma once
 
 #include <chrono>
@@ -18,32 +17,35 @@
 #include <string>
 #include <utility>
 
-#include "automation/KeptGames.h"
-#include "automation/ScoreTable.h"
-#include "devices/Window.h"
-#include "shell/Controls.h"
+#include "records/KeptGames.h"
+#include "overlays/InputStack.h"
+#include "overlays/Layer.h"
+#include "overlays/ScoreSource.h"
+#include "shell/Lifecycle.h"
 
-class TScoreBoard final : public TOverlay, public TKeyHandler {
+class TScoreBoard final : public TKeyHandler, public TGameListener {
  public:
   using TClock = std::chrono::steady_clock;
   using TNow = std::function<TClock::time_point()>;
   // How long a game's end, or a word, stays over the window.
   static constexpr auto ShowFor = std::chrono::seconds(5);
-  // Where the table goes, in the picture's pixels.
-  static constexpr TRect Panel{424, 146, 598, 354};
 
-  // The table of the player's data folder, written in face. now reads the
-  // wall clock (tests give their own).
-  TScoreBoard(std::string dataFolder, std::string face, TNow now = {}, TWarn warn = WarnOnStandardError);
+  // The table of source, over the layer, for the game whose lifecycle it
+  // follows (Follow), with its keys' hint at its foot. now reads the wall
+  // clock (tests give their own).
+  TScoreBoard(TScoreSource& source, TOverlayLayer& layer, std::string keysHint, TNow now = {});
 
-  // Reads the table again from its file.
+  // Reads the table again from its source (the board does so by itself
+  // when the source says it changed).
   void Load();
-  // A game has ended: its score and place are shown for a while, the table
-  // is read again, and the game is chosen in it when it entered.
+  // A game has ended: its score and place are shown for a while, and the
+  // game is chosen in the table when it entered.
   void GameEnded(const TKeptGame& game);
+  using TGameListener::GameEnded;
   // A word shown for a while where a game's end is (a replay that could not
-  // be watched).
-  void Say(std::string text);
+  // be watched, a trouble of the records): on the title along its top, in
+  // play over the foot of the side panel, with second under it.
+  void Say(std::string text, std::string second = {});
   // The replay file the player chose to watch (its full path), once.
   std::optional<std::string> TakeChoice() { return std::exchange(choice, std::nullopt); }
 
@@ -56,28 +58,42 @@ class TScoreBoard final : public TOverlay, public TKeyHandler {
   // empty once its time is up.
   std::string Word() const;
 
-  // The table's keys while the game stands on its title.
+  // The table's keys while the game followed stands on its title.
   TKeySet Keys() const override;
   bool Take(TWindowKey key) override;
-  void Draw(TOverlayCanvas& canvas) override;
 
  private:
-  bool OnTitle() const;
-  void DrawTable(TOverlayCanvas& canvas);
-  void DrawWord(TOverlayCanvas& canvas);
+  bool OnTitle() const { return Phase() == TGamePhase::Title; }
 
-  std::string folder;
-  std::string face;
+  // The table and the banner, each a piece of the layer in a region of
+  // its own.
+  class TPiece final : public TOverlayPiece {
+   public:
+    TPiece(TOverlayLayer& layer, TScoreBoard& board, bool table)
+        : TOverlayPiece(layer), board(board), table(table) {}
+    bool Shown(const TOverlayState& now, TRect& region) override;
+    void Draw(TRegionCanvas& canvas, const TOverlayState& now) override;
+
+   private:
+    TScoreBoard& board;
+    bool table;
+  };
+  bool TableShown(TRect& region) const;
+  void DrawTable(TRegionCanvas& canvas) const;
+  bool BannerShown(TRect& region) const;
+  void DrawBanner(TRegionCanvas& canvas) const;
+
+  TScoreSource& source;
+  std::string keysHint;
   TNow now;
-  TWarn warn;
   TScoreTable table;
+  std::uint64_t seen = 0;  // the source's changes the table has taken
   std::size_t chosen = 0;
   std::optional<std::string> choice;
   struct TWord {
     std::string Lead, Score, Place;
   } word;
   TClock::time_point wordUntil{};
+  TPiece tablePiece;
+  TPiece bannerPiece;
 };
-
-// "1st", "2nd", "3rd", "4th" ... "10th".
-std::string PlaceText(int place);

@@ -1,6 +1,6 @@
 #include "replays/ReplaySeek.h"
 
-#include "automation/KeptGames.h"
+#include "records/KeptGames.h"
 
 namespace {
 

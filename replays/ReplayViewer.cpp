@@ -4,14 +4,10 @@
 #include <cstdio>
 
 #include "sprites/GameContext.h"
+#include "shell/GameTime.h"
+#include "shell/UnitForm.h"
 
-std::string GameTime(std::uint64_t frames) {
-  const std::uint64_t seconds = frames * 16 / 1000;
-  char out[32];
-  std::snprintf(out, sizeof out, "%02llu:%02llu", static_cast<unsigned long long>(seconds / 60),
-                static_cast<unsigned long long>(seconds % 60));
-  return out;
-}
+std::string GameTime(std::uint64_t frames) { return MinutesSeconds(frames, true); }
 
 std::string SpeedText(const TReplaySpeed& speed) {
   if (speed.Den == 1) return std::to_string(speed.Num) + "x";
@@ -50,7 +46,7 @@ class TReplayViewer::TViewClock final : public TClockSource {
 };
 
 TReplayViewer::TReplayViewer(TReplay replay, std::uint32_t seed, TWatchedStarts starts, const TViewerDevices& devices,
-                             TControls& controls, std::string face)
+                             TControls& controls, TViewerHints hints)
     : replay(std::move(replay)),
       seed(seed),
       starts(std::move(starts)),
@@ -59,27 +55,29 @@ TReplayViewer::TReplayViewer(TReplay replay, std::uint32_t seed, TWatchedStarts 
       sound(devices.Sound),
       events(devices.Events),
       wall(devices.Wall),
+      layer(devices.Layer),
+      keys(devices.Keys),
       controls(controls),
-      face(std::move(face)) {
+      hints(std::move(hints)),
+      line(layer, [this] { return Line(); }, [this] { return menu && menu->Phase() == TGamePhase::Title; }),
+      keyLines(layer, this->hints.Keys),
+      repairSign(layer, "") {
   position = NewPosition();
   first = position->Frame();
   lastShown = wall.Now();
   Resume();
-  controls.SetKeyHandler(this);
-  window.AddOverlay(*this);
+  this->keys.Push(*this);
 }
 
 TReplayViewer::~TReplayViewer() {
-  window.RemoveOverlay(*this);
-  repairSign.reset();  // before the form it reads
-  controls.SetKeyHandler(nullptr);
+  keys.Remove(*this);
   // The display outlives the viewer: what comes next draws again.
   display.Surface().SetQuiet(false);
   sound.SetQuiet(false);
 }
 
 std::unique_ptr<TReplayPosition> TReplayViewer::NewPosition() {
-  repairSign.reset();
+  menuView.reset();
   menu.reset();
   auto at = std::make_unique<TReplayPosition>(replay, seed, display, sound, [this](TForm1& f) { StartGame(f); });
   TReplayPosition& p = *at;
@@ -87,10 +85,12 @@ std::unique_ptr<TReplayPosition> TReplayViewer::NewPosition() {
     const auto points = FindPracticePoints(p.Form().Fscene);
     std::size_t point = 0;
     while (starts.Point && point < points.size() && points[point].Name != starts.Point->Name) ++point;
-    menu = std::make_unique<TPracticeMenu>(points, starts.Point ? point : 0, starts.Point ? starts.Level : 1, &window,
-                                           face);
+    // The title's choice follows every frame, those on the way to a jump too.
+    menu = std::make_unique<TPracticeMenu>(points, starts.Point ? point : 0, starts.Point ? starts.Level : 1,
+                                           p.Form().Lifecycle, [&p] { return p.Polled(); });
+    menuView = std::make_unique<TPracticeMenuView>(layer, *menu, hints.PointKeys, hints.VolleyKeys);
   }
-  repairSign = std::make_unique<TRepairSign>(p.Form(), TSettings{}, window, face);
+  layer.Show(&p.Form());
   p.OnFrame = [this](std::uint64_t frame) { FrameRan(frame); };
   p.Form().OnTick = [this, &p](int lag, bool drawable) {
     ticking = false;
@@ -115,6 +115,7 @@ void TReplayViewer::Resume() {
   clock->paced.SetSpeed(speed);
   controls.Attach(position->Form(), *clock);
   loop = std::make_unique<TGameLoop>(position->Form(), *clock, events, &controls);
+  loop->Keys = &keys;
   loop->Idle = [this] {
     if (Idle) Idle();
   };
@@ -150,7 +151,6 @@ void TReplayViewer::Seek(std::uint64_t target) {
   seeking = true;
   sound.SetQuiet(true);
   if (position->Frame() >= target) {
-    repairSign.reset();
     position.reset();  // one form at a time
     position = NewPosition();
     fetched.reset();
@@ -160,7 +160,6 @@ void TReplayViewer::Seek(std::uint64_t target) {
   if (pastTheEnd && !position->Drawn()) {
     // Past the end, on a frame not drawn: once more, to the last frame.
     const std::uint64_t last = position->Frame();
-    repairSign.reset();
     position.reset();
     position = NewPosition();
     position->RunTo(last);
@@ -190,6 +189,7 @@ void TReplayViewer::Step() {
 bool TReplayViewer::Take(TWindowKey key) {
   switch (key) {
     case TWindowKey::Pause:
+    case TWindowKey::WatchPause:
       // Paused on a frame that was run undrawn (fast), the window would
       // show an earlier one: it stops one frame on, drawn.
       if (controls.PauseOn() || lastDrawn || seekTo) return false;
@@ -239,8 +239,6 @@ void TReplayViewer::BeforeTick() {
 }
 
 void TReplayViewer::FrameRan(std::uint64_t frame) {
-  // The title's choice follows every frame, those on the way to a jump too.
-  if (menu) menu->GameFrame(position->Polled());
   const bool drawn = position->Drawn();
   if (seeking) {
     // A frame on the way to a jump's target: neither seen nor heard.
@@ -262,31 +260,10 @@ std::string TReplayViewer::Line() const {
   std::string line = SpeedText(ReplaySpeeds[speed]);
   if (controls.PauseOn()) line += " paused";
   // Drawn with a frame's picture, the line is that frame's: the position
-  // counts it only once it has ended.
-  const std::uint64_t frame = Frame() + (ticking ? 1 : 0);
-  line += "  " + GameTime(frame > first ? frame - first : 0) + "  frame " + std::to_string(frame) + "  score " +
-          std::to_string(Score);
+  // counts it only once it has ended. The frame and the time both count
+  // from the replay's first frame.
+  const std::uint64_t at = Frame() + (ticking ? 1 : 0);
+  const std::uint64_t frame = at > first ? at - first : 0;
+  line += "  " + GameTime(frame) + "  frame " + std::to_string(frame) + "  score " + std::to_string(Score);
   return line;
-}
-
-void TReplayViewer::Draw(TOverlayCanvas& canvas) {
-  if (face.empty()) return;
-  // Along the picture's bottom: the border under the playfield and the
-  // side panel, and the lowest few lines of both.
-  const TOverlayFont font{face, 9, clWhite, clBlack};
-  const TOverlayFont hint{face, 9, RGBColor(150, 150, 150), clBlack};
-  const std::string keys = Jumps ? "P pause  . step  Up/Down speed  Left/Right 10 s  Home start  Esc"
-                                 : "P pause  . step  Up/Down speed  Esc";
-  const std::string line = Line();
-  int w = 0, h = 0, kw = 0, kh = 0;
-  canvas.TextSize(line, font, w, h);
-  canvas.TextSize(keys, hint, kw, kh);
-  // Along the bottom; along the top while the practice choice shows in the
-  // band under the title's box.
-  const bool choosing = menu && GameState == gsTitle;
-  const int top = choosing ? 2 : SurfaceHeight - h - 2;
-  canvas.FillRect({0, top - 2, SurfaceWidth, top + h + 2}, clBlack);
-  canvas.TextOut(6, top, line, font);
-  // The keys, right-aligned where they fit beside the line.
-  if (6 + w + 16 + kw <= SurfaceWidth - 6) canvas.TextOut(SurfaceWidth - 6 - kw, top, keys, hint);
 }

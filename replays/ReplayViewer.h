@@ -19,11 +19,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "devices/Display.h"
 #include "devices/Events.h"
 #include "devices/Sound.h"
 #include "devices/Window.h"
+#include "overlays/InputStack.h"
+#include "overlays/Layer.h"
+#include "overlays/PracticeMenuView.h"
+#include "overlays/Signs.h"
+#include "overlays/ViewerLine.h"
 #include "replays/Replay.h"
 #include "replays/ReplayPace.h"
 #include "replays/ReplaySeek.h"
@@ -31,16 +37,18 @@
 #include "shell/GameLoop.h"
 #include "shell/Practice.h"
 #include "shell/PracticeMenu.h"
-#include "shell/Signs.h"
 
 // What a viewer runs on: the window's display (the same device as Window),
-// its sound device, its events, and the wall clock the pace follows.
+// its sound device, its events, the wall clock the pace follows, the layer
+// over the window and the stack of key handlers it goes on top of.
 struct TViewerDevices {
   TDXDraw& Display;
   TWindow& Window;
   TDXSound& Sound;
-  TEventSource* Events = nullptr;
-  TWallTime& Wall = SystemWallTime();
+  TEventSource* Events;
+  TWallTime& Wall;
+  TOverlayLayer& Layer;
+  TInputStack& Keys;
 };
 
 // How the games of the run watched start: each at a practice point with a
@@ -53,7 +61,14 @@ struct TWatchedStarts {
   bool Menu = false;
 };
 
-class TReplayViewer final : public TKeyHandler, public TOverlay {
+// What the viewer's hints name: its keys, a line each, and the keys that
+// move the title's practice choice (which a replay makes again by itself).
+struct TViewerHints {
+  std::vector<std::string> Keys;
+  std::string PointKeys = "↑↓", VolleyKeys = "←→";
+};
+
+class TReplayViewer final : public TKeyHandler {
  public:
   // A jump: 10 s of the game's 16 ms frames.
   static constexpr std::uint64_t JumpFrames = 625;
@@ -62,10 +77,10 @@ class TReplayViewer final : public TKeyHandler, public TOverlay {
 
   // Starts watching replay, seeded with seed and with the game starts its
   // run had, on the devices, with the controls around it (the viewer hears
-  // their keys first from here on). What it writes over the window is in
-  // face. Throws as the form's creation does.
+  // the keys first from here on, and covers the handlers under it), with
+  // its hints. Throws as the form's creation does.
   TReplayViewer(TReplay replay, std::uint32_t seed, TWatchedStarts starts, const TViewerDevices& devices,
-                TControls& controls, std::string face);
+                TControls& controls, TViewerHints hints);
   ~TReplayViewer() override;
   TReplayViewer(const TReplayViewer&) = delete;
   TReplayViewer& operator=(const TReplayViewer&) = delete;
@@ -106,10 +121,12 @@ class TReplayViewer final : public TKeyHandler, public TOverlay {
   std::size_t SpeedIndex() const { return speed; }
   // The line over the window.
   std::string Line() const;
+  // The viewer's keys, as shown.
+  const std::vector<std::string>& KeyLines() const { return keyLines.Lines(); }
 
   TKeySet Keys() const override { return TKeySet::Watch; }
   bool Take(TWindowKey key) override;
-  void Draw(TOverlayCanvas& canvas) override;
+  bool Covers() const override { return true; }
 
  private:
   class TPositionClock;
@@ -134,14 +151,21 @@ class TReplayViewer final : public TKeyHandler, public TOverlay {
   TDXSound& sound;
   TEventSource* events;
   TWallTime& wall;
+  TOverlayLayer& layer;
+  TInputStack& keys;
   TControls& controls;
-  std::string face;
+  TViewerHints hints;
 
+  // What it shows over the window: its line and keys, and the repair sign
+  // over the side panel of the run watched.
+  TViewerLine line;
+  TViewerKeys keyLines;
+  TRepairSign repairSign;
   // The run at the frame watched, with the title's practice choice as it
-  // stands there and the repair sign over its side panel.
+  // stands there.
   std::unique_ptr<TReplayPosition> position;
   std::unique_ptr<TPracticeMenu> menu;
-  std::unique_ptr<TRepairSign> repairSign;
+  std::unique_ptr<TPracticeMenuView> menuView;
   std::unique_ptr<TViewClock> clock;
   std::unique_ptr<TGameLoop> loop;
   std::uint64_t first = 0;

@@ -3,11 +3,9 @@
 #include <stdexcept>
 
 TReplayWriter::TReplayWriter(const std::string& path, const TReplay& head, bool exclusive, TNow now)
-    : path(path), now(now ? std::move(now) : TNow([] { return TClock::now(); })) {
+    : path(path), batch(std::move(now)) {
   if (!file.Open(path, exclusive, error)) throw std::runtime_error(path + ": " + error);
-  pending = FormatReplay(head);
-  lastWrite = this->now();
-  WriteOut();
+  Write(FormatReplay(head));
   if (Failed()) throw std::runtime_error(Error());
 }
 
@@ -21,31 +19,17 @@ TReplayWriter::~TReplayWriter() {
 
 void TReplayWriter::Add(int lag, TDXInputStates states) {
   if (Failed() || !file.IsOpen()) return;
-  const TReplayRun run{lag, 1, ReplayStates(states)};
-  if (hasOpen && open.Lag == run.Lag && open.States == run.States) {
-    ++open.Count;
-  } else {
-    if (hasOpen) pending += FormatReplayRun(open);
-    open = run;
-    hasOpen = true;
-  }
+  batch.Add(lag, states);
   Idle();
 }
 
 void TReplayWriter::Idle() {
-  if (Failed() || !file.IsOpen() || (pending.empty() && !hasOpen)) return;
-  if (now() - lastWrite >= WriteEvery) WriteOut();
+  if (Failed() || !file.IsOpen() || !batch.Due()) return;
+  Write(batch.Take());
 }
 
-void TReplayWriter::WriteOut() {
-  // The growing run is written as it stands; a tick equal to it starts a
-  // line of its own, which plays the same.
-  if (hasOpen) pending += FormatReplayRun(open);
-  hasOpen = false;
-  lastWrite = now();
-  if (pending.empty()) return;
-  if (!file.Append(pending, error)) return;
-  pending.clear();
+void TReplayWriter::Write(const std::string& lines) {
+  if (lines.empty() || !file.Append(lines, error)) return;
   file.SyncSoon();
 }
 
@@ -54,7 +38,7 @@ void TReplayWriter::Close() {
     if (Failed()) throw std::runtime_error(Error());
     return;
   }
-  if (!Failed()) WriteOut();
+  if (!Failed()) Write(batch.Take());
   std::string closeError;
   const bool closed = file.Close(closeError);
   if (!Failed() && !closed) error = closeError;

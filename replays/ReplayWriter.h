@@ -1,9 +1,10 @@
-// A replay file written while the run goes on, so that a crash, a kill or a
-// power cut loses at most about the last second of it: the head is written
-// when the file is made, then the ticks gather for a second of the wall
-// clock at most and are appended as whole lines (equal neighbours merged),
+// A replay file written while the run goes on (--record), so that a crash,
+// a kill or a power cut loses at most about the last second of it: the head
+// is written when the file is made, then the ticks gather for a second of
+// the wall clock at most (ReplayBatch.h) and are appended as whole lines,
 // each batch sent on to the disk by the file's own thread. What is on disk
-// at any moment is a replay that plays the run up to its last line.
+// at any moment is a replay that plays the run up to its last line. (The
+// kept games go through the player's records, records/Records.h.)
 #pragma once
 
 #include <chrono>
@@ -12,12 +13,13 @@
 
 #include "devices/Platform.h"
 #include "replays/Replay.h"
+#include "replays/ReplayBatch.h"
 
 class TReplayWriter {
  public:
-  using TClock = std::chrono::steady_clock;
-  using TNow = std::function<TClock::time_point()>;
-  static constexpr auto WriteEvery = std::chrono::seconds(1);
+  using TClock = TReplayBatch::TClock;
+  using TNow = TReplayBatch::TNow;
+  static constexpr auto WriteEvery = TReplayBatch::Every;
 
   // Makes the file at path (only a new one when exclusive) and writes the
   // head of replay, with its runs if it has any. Throws std::runtime_error
@@ -41,20 +43,16 @@ class TReplayWriter {
   const std::string& Path() const { return path; }
   // The lines not written yet (the growing run among them): with what the
   // file holds, the whole replay so far.
-  std::string Unwritten() const { return pending + (hasOpen ? FormatReplayRun(open) : std::string()); }
+  std::string Unwritten() const { return batch.Unwritten(); }
   // A write failed: nothing more is written; Close throws the reason.
   bool Failed() const { return !error.empty(); }
   std::string Error() const { return path + ": " + error; }
 
  private:
-  void WriteOut();
+  void Write(const std::string& lines);
 
   std::string path;
-  TNow now;
+  TReplayBatch batch;
   TAppendFile file;
-  TClock::time_point lastWrite;
-  std::string pending;  // whole lines not yet written
-  TReplayRun open;      // the run still growing, when hasOpen
-  bool hasOpen = false;
   std::string error;
 };

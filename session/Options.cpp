@@ -6,17 +6,21 @@
 #include <filesystem>
 #include <system_error>
 
+#include "devices/BoardChoice.h"
+#include "devices/Settings.h"
 #include "shell/Practice.h"
 
 const char* const VersionText = "zephra 0.5.0.64";
 
-const char* const UsageText =
+namespace {
+
+const char* const OptionsText =
     "Usage: zephra [OPTION]...\n"
     "Without options, opens the game's window and plays. Each game played there is\n"
     "kept as a replay, with the ten best scores, in the player's data folder.\n"
     "\n"
     "  --seed N             seed the random generator with N (0..4294967295)\n"
-    "  --replay FILE        take timer ticks and input from FILE\n"
+    "  --replay FILE        take timer ticks and input from FILE (in a window: watch it)\n"
     "  --record FILE        write this run's ticks and input to FILE as it goes\n"
     "  --headless           open no window and no sound device\n"
     "  --frames N           end after the N-th game frame\n"
@@ -31,33 +35,54 @@ const char* const UsageText =
     "  --power N            start each game with a volley of N shots (1, 2, 3, 4, 6,\n"
     "                       8, 10 or 12); alone, a practice from the start\n"
     "  --print-practice     print the practice points of the stage and exit\n"
-    "  --scale N            show the picture N times as large (1..8; less where the screen is smaller)\n"
-    "  --fullscreen         show the picture on the whole screen (F11 or Alt+Enter switch; P pauses)\n"
+    "  --scale N            show the picture N times as large (1..8; as large as fits a smaller screen)\n"
+    "  --fullscreen         show the picture on the whole screen\n"
     "  --rotate DEGREES     turn the picture 90 or 270 degrees clockwise, for a monitor\n"
-    "                       on its side (0: upright); F10 turns it while playing\n"
+    "                       on its side (0: upright)\n"
     "  --scores             show the best scores and exit\n"
-    "  --replays            list the kept replays of games played and exit\n"
+    "  --replays            list the kept replays of games played, each with why it is\n"
+    "                       kept (after a tab), and exit\n"
+    "  --submit FILE        send the replay FILE to the board of best games that the\n"
+    "                       settings name (board = URL), print its place, and exit\n"
+    "  --name NAME          with --submit, the name it goes under (else the settings')\n"
     "  --sync-refresh       one game step per refresh of a screen near the game's 62.5 Hz: smoother, a\n"
     "                       little slower on 60 Hz\n"
     "  --help               show this text and exit\n"
-    "  --version            show the version and exit\n"
-    "\n"
-    "A replay in a window comes at its pace: P or Space pause, . steps a frame, Up\n"
-    "and Down change the speed (1/4x to 8x), Left and Right go 10 s back and on,\n"
-    "Home to the start. On the title, Tab or 1-9, 0 choose one of the best games\n"
-    "and R watches it.\n"
-    "\n"
-    "The keys, pad buttons and auto-fire are the player's to choose, in\n"
-#ifdef _WIN32
-    "%APPDATA%\\zephra\\settings.conf, one line for each action changed:\n"
-#else
-    "$XDG_CONFIG_HOME/zephra/settings.conf (~/.config/zephra/settings.conf when\n"
-    "XDG_CONFIG_HOME is not set), one line for each action changed:\n"
-#endif
-    "  fire = Z, Space, Button1       (also up, down, left, right, repair, pause,\n"
-    "  autofire = 12                   fullscreen, rotate; autofire off or 1 to 30 a second)\n"
-    "  focuspause = off               (on: a game pauses when its window loses the focus)\n"
-    "  rotation = 90                  (0, 90 or 270: how the picture starts turned)\n";
+    "  --version            show the version and exit\n";
+
+// Each action's keys as the player has them.
+TKeyNames NamesIn(const TSettings& keys) {
+  return [&keys](const TActionRow& row) { return KeyNames(keys[row.Action]); };
+}
+
+}  // namespace
+
+std::string UsageText(const TSettings& keys, const std::string& settingsFile, const std::string& settingsPlace,
+                      const TActionTable& table) {
+  std::string names;
+  for (const TActionRow& row : table)
+    if (*row.Name) names += (names.empty() ? "" : ", ") + std::string(row.Name);
+  std::string s = OptionsText;
+  s += "\nKeys" + std::string(keys == DefaultSettings(table) ? "" : " (as the settings file has them)") + ":\n";
+  s += KeysPlain(KeyLines(table, TKeysKind::Play, NamesIn(keys)));
+  s += "A replay in a window comes at its pace, with the viewer's keys:\n";
+  s += KeysPlain(KeyLines(table, TKeysKind::Watch, NamesIn(keys)));
+  s += "On the title, once games have been played, the best of them:\n";
+  s += KeysPlain(KeyLines(table, TKeysKind::Title, NamesIn(keys)));
+  s += "\nThe keys, pad buttons and auto-fire are the player's to choose, in\n" + settingsPlace +
+       (settingsFile.empty() ? "" : " (here " + settingsFile + ")") +
+       ", one line for each action changed:\n"
+       "  fire = Z, Space, Button1       (keys as SDL names them, Alt+ or Shift+ one for\n"
+       "                                  the keys around the game, pad buttons ButtonN)\n"
+       "  autofire = 12                  (off, or 1 to 30 volleys a second)\n"
+       "  focuspause = off               (on: a game pauses when its window loses the focus)\n"
+       "  rotation = 90                  (0, 90 or 270: how the picture starts turned)\n"
+       "  board = https://board.example/ (a board of best games: each game that ranks is\n"
+       "                                  sent there, with its replay and the name below)\n"
+       "  name = Ann                     (1 to 12 characters; both lines, or nothing is sent)\n"
+       "The actions: " + names + ".\n";
+  return s;
+}
 
 namespace {
 
@@ -125,11 +150,19 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     else if (a == "--scores") o.Scores = true;
     else if (a == "--replays") o.Replays = true;
     else if (a == "--sync-refresh") o.SyncRefresh = true;
+    else if (a == "--submit") o.Submit = path();
+    else if (a == "--name") {
+      std::string why;
+      const auto name = CleanName(value(), why);
+      if (!name) throw TUsageError("--name: " + why);
+      o.Name = *name;
+    }
     else if (a == "--help") o.Help = true;
     else if (a == "--version") o.Version = true;
     else throw TUsageError("unknown option '" + a + "' (try --help)");
   }
   if (o.TraceSprites && o.Trace.empty()) throw TUsageError("--trace-sprites needs --trace");
+  if (!o.Name.empty() && o.Submit.empty()) throw TUsageError("--name goes with --submit (the games played go under the settings' name)");
   if (!o.Replay.empty() && !o.Record.empty() && SameFile(o.Replay, o.Record))
     throw TUsageError("--record must not overwrite the --replay file");
   if (!o.Replay.empty() && (!o.Practice.empty() || o.Power))

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "devices/Settings.h"
+
 struct TOptions {
   std::optional<std::uint32_t> Seed;
   std::string Replay;
@@ -33,6 +35,10 @@ struct TOptions {
   bool Scores = false;
   bool Replays = false;
   bool SyncRefresh = false;
+  // A replay sent to the settings' board by hand, under Name (else the
+  // settings' name).
+  std::string Submit;
+  std::string Name;
   bool Help = false;
   bool Version = false;
 };
@@ -48,5 +54,9 @@ TOptions ParseOptions(const std::vector<std::string>& args);
 // end (trace, recording, screenshot) can be written; throws
 // std::runtime_error "PATH: cannot be written" otherwise. Leaves nothing behind.
 void CheckOutputs(const TOptions& options);
-extern const char* const UsageText;
+// What --help says: the options, then the keys as the player has them and
+// where the settings file that changes them is, as the system's rules put
+// it and as it is here (devices/Actions.h).
+std::string UsageText(const TSettings& keys, const std::string& settingsFile, const std::string& settingsPlace,
+                      const TActionTable& table = GameActions());
 extern const char* const VersionText;

@@ -6,19 +6,29 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "devices/Backend.h"
 #include "devices/Settings.h"
 #include "devices/input/AutoFire.h"
 #include "devices/input/TouchSteer.h"
+#include "overlays/BoardPlace.h"
+#include "overlays/Hints.h"
+#include "overlays/InputStack.h"
+#include "overlays/Layer.h"
+#include "overlays/Notice.h"
+#include "overlays/PauseWord.h"
 #include "overlays/ScoreBoard.h"
+#include "overlays/ScoreSource.h"
 #include "replays/Replay.h"
 #include "replays/ReplayPace.h"
 #include "replays/ReplayViewer.h"
 #include "replays/ReplayWriter.h"
+#include "session/Host.h"
 #include "session/Options.h"
 #include "shell/Controls.h"
 #include "shell/Practice.h"
+#include "submit/BoardSender.h"
 #include "traces/Trace.h"
 
 // A seed for a game nobody asked a seed of.
@@ -48,8 +58,11 @@ struct TRun;
 // after main has returned.
 class TSession {
  public:
+  // notices: what the player is to be told over the window too (the
+  // settings file's problems); host: what the platform gives it.
   TSession(const TOptions& options, const TReplay* replayed, std::uint32_t seed,
-           const std::optional<TPractice>& practiced, const TSettings& settings);
+           const std::optional<TPractice>& practiced, const TSettings& settings,
+           const std::vector<std::string>& notices = {}, TSessionHost host = {});
   ~TSession();
 
   // Runs until the session is over.
@@ -76,13 +89,17 @@ class TSession {
   // The replay of the game under way as far as it has gone, else of the
   // last game that ended; its file name in name. Empty when there is none.
   std::string LastReplay(std::string& name) const;
+  // The player's records, for a session of live games.
+  const TPlayerRecords* Records() const { return records.get(); }
 
-#ifdef __EMSCRIPTEN__
-  // The page's own pause (its button, the tab hidden or left), beside P.
+  // A page's own pause (its button, the tab hidden or left), beside P.
   void SetPaused(bool on) { controls.SetPaused(on); }
-  // A button of the page held or let go: 1 fire, 2 repair.
+  // A button of a page held or let go: 1 fire, 2 repair.
   void Press(int button, bool down);
-#endif
+  // The player's keys and the rest of their settings.
+  const TSettings& Settings() const { return settings; }
+  // Whether it has a window (a run without one goes straight through).
+  bool Windowed() const { return !o.Headless; }
 
  private:
   static const TOptions& Checked(const TOptions& options);
@@ -96,13 +113,18 @@ class TSession {
   void StartViewer(TReplay watched, std::uint32_t seed, const std::optional<TPractice>& practiced);
   void EndViewer();
   void Idle();
+  bool OutputFailed() const;
+  void Tell(const TTrouble& trouble);
   TInputSource* LiveSource();
   std::optional<TShipPlace> ShipPlace() const;
-#ifdef __EMSCRIPTEN__
-  void SetUpBrowser();
-#endif
+  // The keys that move the title's practice choice, as its hint names them.
+  std::string PracticeKeys() const { return PairHint(settings[TAction::Up], settings[TAction::Down]); }
+  std::string VolleyKeys() const { return PairHint(settings[TAction::Left], settings[TAction::Right]); }
+  void SetUpPage();
+  void StartSending();
 
   TOptions o;
+  TSessionHost host;
   std::optional<TPractice> practice;
   std::optional<TReplay> replay;
   TSettings settings;
@@ -116,8 +138,21 @@ class TSession {
   TTraceWriter trace;
   std::unique_ptr<TReplayWriter> recorder;
   TControls controls;
-  // On the title of a session of live games: the best scores.
+  // Over the window: one layer, and the keys' handlers above the controls.
+  TOverlayLayer layer;
+  TInputStack keys;
+  TPauseWord pauseWord;
+  std::unique_ptr<TNotice> notice;
+  // A session of live games keeps them in the player's records, with the
+  // best scores on its title.
+  std::unique_ptr<TPlayerRecords> records;
+  std::unique_ptr<TRecordsScores> scores;
   std::unique_ptr<TScoreBoard> board;
+  // The games sent to the board of best games, when the player chose one,
+  // and their place there on the title.
+  std::unique_ptr<TBoardLink> boardLink;
+  std::unique_ptr<TBoardSender> sender;
+  std::unique_ptr<TBoardPlace> boardPlace;
   std::unique_ptr<TRun> run;
   std::unique_ptr<TReplayViewer> viewer;
   struct TNext {
@@ -125,5 +160,5 @@ class TSession {
     std::string Name;
   };
   std::optional<TNext> next;  // a replay to watch from the next pass
-  std::optional<std::string> lastKept;
+  std::optional<TKeptGame> lastKept;
 };

@@ -2,17 +2,12 @@
 
 #include "shell/UnitForm.h"
 
-TControls::TControls(TForm1& form, TClockSource& clock, TWindow& window, TDXSound& sound, std::string face)
-    : TControls(window, sound, std::move(face)) {
+TControls::TControls(TForm1& form, TClockSource& clock, TWindow& window, TDXSound& sound)
+    : TControls(window, sound) {
   Attach(form, clock);
 }
 
-TControls::TControls(TWindow& window, TDXSound& sound, std::string face)
-    : window(window), sound(sound), pauseWord(*this, std::move(face)) {
-  window.AddOverlay(pauseWord);
-}
-
-TControls::~TControls() { window.RemoveOverlay(pauseWord); }
+TControls::TControls(TWindow& window, TDXSound& sound) : window(window), sound(sound) {}
 
 void TControls::Attach(TForm1& form, TClockSource& clock) {
   this->form = &form;
@@ -22,18 +17,18 @@ void TControls::Attach(TForm1& form, TClockSource& clock) {
 }
 
 void TControls::Pressed(TWindowKey key) {
-  if (handler && handler->Take(key)) return;
   switch (key) {
     case TWindowKey::Escape: {
       int k = 27;  // the form hears it as a key, as it always has
       if (EscapeEnds) form->FormKeyDown(k);
       break;
     }
-    case TWindowKey::Pause: SetPaused(!paused); break;
+    case TWindowKey::Pause:
+    case TWindowKey::WatchPause: SetPaused(!paused); break;
     case TWindowKey::Fullscreen: ToggleFullscreen(); break;
     case TWindowKey::Rotate: Rotate(); break;
     case TWindowKey::FocusLost:
-      if (FocusPause && GameState == gsPlay) SetPaused(true);
+      if (FocusPause && form->Lifecycle.Phase() == TGamePhase::Play) SetPaused(true);
       break;
     default: break;  // a key of a handler that has gone
   }
@@ -65,14 +60,4 @@ void TControls::Rotate() {
   clock->Hold();
   window.SetRotation(next);
   clock->Release();
-}
-
-void TControls::TPauseWord::Draw(TOverlayCanvas& canvas) {
-  if (!controls.paused || face.empty()) return;
-  const TOverlayFont font{face, 12, clWhite, clBlack};
-  int w = 0, h = 0;
-  canvas.TextSize("PAUSE", font, w, h);
-  const int left = 240 - w / 2, top = 240 - h / 2;
-  canvas.FillRect({left - 6, top - 4, left + w + 6, top + h + 4}, clBlack);
-  canvas.TextOut(left, top, "PAUSE", font);
 }

@@ -1,14 +1,14 @@
 // The controls around the game: what the player asks of the program rather
-// than of the game: pause and fullscreen, and through a key handler the
-// replay viewer's and the best scores' keys. They work alike for every
-// clock, live, replay and browser: the loop asks Paused() before it lets the
-// game tick, and a clock that follows the wall clock is held whenever the
-// game must not see the time pass. What they show goes over the window as
-// overlays, after the game's picture, never into it.
+// than of the game: pause, fullscreen, the picture's turn and the end. They
+// hear the keys that the handlers above them (overlays/InputStack.h: the
+// replay viewer, the best scores) leave, and work alike for every clock,
+// live, replay and browser: the loop asks Paused() before it lets the game
+// tick, and a clock that follows the wall clock is held whenever the game
+// must not see the time pass. The pause shows over the window
+// (overlays/PauseWord.h), never in the game's picture.
 #pragma once
 
 #include <functional>
-#include <string>
 
 #include "devices/Clock.h"
 #include "devices/Events.h"
@@ -17,25 +17,11 @@
 
 class TForm1;
 
-// What the program adds to the controls for a while: the replay viewer
-// while a replay is watched, the table of best scores on a live title. It
-// hears each key before the controls do.
-class TKeyHandler {
- public:
-  virtual ~TKeyHandler() = default;
-  // Which keys the window hands on now.
-  virtual TKeySet Keys() const = 0;
-  // True when it took the key; false leaves it to the controls.
-  virtual bool Take(TWindowKey key) = 0;
-};
-
 class TControls final : public TWindowKeys {
  public:
-  // face: the font of what the controls write over the window.
-  TControls(TForm1& form, TClockSource& clock, TWindow& window, TDXSound& sound, std::string face);
+  TControls(TForm1& form, TClockSource& clock, TWindow& window, TDXSound& sound);
   // Without a game yet: Attach one before the first key.
-  TControls(TWindow& window, TDXSound& sound, std::string face);
-  ~TControls() override;
+  TControls(TWindow& window, TDXSound& sound);
   TControls(const TControls&) = delete;
   TControls& operator=(const TControls&) = delete;
 
@@ -44,11 +30,8 @@ class TControls final : public TWindowKeys {
   // replay). The ones before may be gone already. Paused, the new clock is
   // held at once.
   void Attach(TForm1& form, TClockSource& clock);
-  // Who hears the keys first; nil for none.
-  void SetKeyHandler(TKeyHandler* handler) { this->handler = handler; }
 
   void Pressed(TWindowKey key) override;
-  TKeySet Keys() const override { return handler ? handler->Keys() : TKeySet::Play; }
   // Fingers go to OnFinger, except while paused.
   void Finger(const TFingerEvent& finger) override;
 
@@ -75,9 +58,6 @@ class TControls final : public TWindowKeys {
   // hand), and stays paused when the focus comes back, until the pause key.
   bool FocusPause = false;
 
-  // Where overlays go (a replay's line, a score table, ...).
-  TWindow& Window() const { return window; }
-
   // Escape ends the game, as it always has; in a browser it belongs to
   // the page (it leaves full screen) and the game goes on.
   bool EscapeEnds = true;
@@ -86,24 +66,10 @@ class TControls final : public TWindowKeys {
   std::function<void(const TFingerEvent&)> OnFinger;
 
  private:
-  // The word over the middle of the playfield (its left 480 x 480) while
-  // paused, on a black box a few pixels wider.
-  class TPauseWord final : public TOverlay {
-   public:
-    TPauseWord(const TControls& controls, std::string face) : controls(controls), face(std::move(face)) {}
-    void Draw(TOverlayCanvas& canvas) override;
-
-   private:
-    const TControls& controls;
-    std::string face;
-  };
-
   TForm1* form = nullptr;
   TClockSource* clock = nullptr;
   TWindow& window;
   TDXSound& sound;
-  TKeyHandler* handler = nullptr;
   bool paused = false;
   bool stepping = false;
-  TPauseWord pauseWord;
 };

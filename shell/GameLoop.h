@@ -34,7 +34,7 @@ class TGameLoop {
       clock.Expect(FrameDue());
       clock.WaitFor(form.DXTimer1.NextDue());
     }
-    if (events && !events->Pump(controls ? static_cast<TWindowKeys&>(*controls) : ignored)) return false;
+    if (events && !events->Pump(Keys ? *Keys : controls ? static_cast<TWindowKeys&>(*controls) : ignored)) return false;
     if (form.Terminated) return false;  // Escape, just pressed
     if (Paused()) {
       // Only the window's keys are waited for.
@@ -60,6 +60,9 @@ class TGameLoop {
   // Runs at the start of every pass, paused or not: what waits to be
   // written while no tick comes.
   std::function<void()> Idle;
+  // Who hears the window's keys (overlays/InputStack.h); the controls when
+  // nil.
+  TWindowKeys* Keys = nullptr;
   bool Paused() const { return controls && controls->Paused(); }
 
  private:

@@ -7,35 +7,33 @@
 // The choice is made from the states the title frames polled, which a
 // recording keeps, so that a replay of the run makes the same choice by
 // itself. The title itself reads button 1 alone: what the menu reads never
-// reaches the game's state. It is drawn over the window, in the black band
-// under the title's box, never into the game's picture.
+// reaches the game's state. It is drawn over the window
+// (overlays/PracticeMenuView.h), never into the game's picture.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
+#include <functional>
 #include <vector>
 
 #include "devices/Input.h"
-#include "devices/Window.h"
+#include "shell/Lifecycle.h"
 #include "shell/Practice.h"
 
-class TPracticeMenu final : public TOverlay {
+class TPracticeMenu final : public TGameListener {
  public:
-  // Begins on the point numbered point (from 0) with the volley level; the
-  // window's overlays get the menu (none headless) until it goes. face is
-  // the font of what it writes.
-  TPracticeMenu(std::vector<TPracticePoint> points, std::size_t point, int level, TWindow* window,
-                std::string face);
-  ~TPracticeMenu() override;
-  TPracticeMenu(const TPracticeMenu&) = delete;
-  TPracticeMenu& operator=(const TPracticeMenu&) = delete;
+  // The states the game polled last.
+  using TPolled = std::function<TDXInputStates()>;
 
-  // After every game frame, with the states the game polled last: those of
-  // a title frame move the choice. A direction moves it once when pressed,
+  // Begins on the point numbered point (from 0) with the volley level, and
+  // hears the game of lifecycle, whose polls are polled.
+  TPracticeMenu(std::vector<TPracticePoint> points, std::size_t point, int level, TLifecycle& lifecycle,
+                TPolled polled);
+
+  // After every game frame: the states polled in a title frame (after one
+  // on the title) move the choice. A direction moves it once when pressed,
   // then, held, again every few frames.
-  void GameFrame(TDXInputStates polled);
+  void FramePlayed() override;
 
   const std::vector<TPracticePoint>& Points() const { return points; }
   std::size_t PointIndex() const { return point; }
@@ -43,8 +41,6 @@ class TPracticeMenu final : public TOverlay {
   int Level() const { return level; }
   // The start with one shot: the straight game, which the menu leaves alone.
   bool Straight() const { return point == 0 && level == 1; }
-
-  void Draw(TOverlayCanvas& canvas) override;
 
   // Frames a direction is held before it repeats, and then between repeats.
   static constexpr int RepeatAfter = 20;
@@ -56,9 +52,8 @@ class TPracticeMenu final : public TOverlay {
   std::vector<TPracticePoint> points;
   std::size_t point;
   int level;
-  TWindow* window;
-  std::string face;
-  std::uint8_t stateBefore;
+  TPolled polled;
+  bool titleBefore;  // the frame before ended on the title
   // Title frames each direction (up, down, left, right) has been held.
   int held[4] = {};
 };

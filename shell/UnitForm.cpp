@@ -114,6 +114,7 @@ void TForm1::DXTimer1Timer(int LagCount) {
       break;
     default: DXDraw1->Surface().Fill(clBlack); break;
   }
+  Lifecycle.FrameEnded();
   if (OnGameFrame) OnGameFrame();
 }
 

@@ -13,6 +13,7 @@
 #include "devices/Input.h"
 #include "devices/Sound.h"
 #include "devices/Timer.h"
+#include "shell/Lifecycle.h"
 #include "sprites/GameContext.h"
 #include "sprites/U_Sprite.h"
 
@@ -71,6 +72,11 @@ class TForm1 {
   void FormDestroy();
   void FormKeyDown(int& Key);
   void DXTimer1Timer(int LagCount);
+
+  // What the rooms around the game hear of it: the title shown, a game
+  // started and ended, each frame played (announced at the end of every
+  // game frame, before OnGameFrame).
+  TLifecycle Lifecycle;
 
   // Set by Escape: the application's loop ends.
   bool Terminated = false;

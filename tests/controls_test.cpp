@@ -3,11 +3,15 @@
 // they show goes over the window, never into the game's picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "devices/Window.h"
+#include "overlays/InputStack.h"
+#include "overlays/Layer.h"
+#include "overlays/PauseWord.h"
 #include "player/U_Player.h"
 #include "replays/Replay.h"
 #include "shell/Controls.h"
@@ -111,7 +115,9 @@ class ControlsTest : public ::testing::Test {
     replay.Runs = {{16, 2, {}}, {16, 200, States(isButton1)}};
     clock = std::make_unique<TCountingClock>(replay, scene.input);
     window->clock = clock.get();
-    controls = std::make_unique<TControls>(*scene.form, *clock, *window, sound, "face");
+    controls = std::make_unique<TControls>(*scene.form, *clock, *window, sound);
+    layer = std::make_unique<TOverlayLayer>(*window, "face");
+    pauseWord = std::make_unique<TPauseWord>(*layer, *controls);
     loop = std::make_unique<TGameLoop>(*scene.form, *clock, &events, controls.get());
     scene.form->OnGameFrame = [this] { xs.push_back(scene.form->Player ? scene.form->Player->X : -1); };
     loop->Start(*replay.Seed);
@@ -136,6 +142,8 @@ class ControlsTest : public ::testing::Test {
   TScriptedEvents events;
   TPausingSound sound;
   std::unique_ptr<TControls> controls;
+  std::unique_ptr<TOverlayLayer> layer;
+  std::unique_ptr<TPauseWord> pauseWord;
   std::unique_ptr<TGameLoop> loop;
   std::vector<double> xs;
 };
@@ -207,24 +215,42 @@ TEST_F(ControlsTest, AStepWhilePausedLetsOneGameFrameThroughAndPausesAgain) {
   EXPECT_EQ(RunOut(), 202 - 3);
 }
 
-TEST_F(ControlsTest, AKeyHandlerHearsTheKeysFirstAndANewClockIsHeldWhilePaused) {
+// The handlers over the controls: the viewer above the best scores above
+// the game. Each hears a key before those under it; one that covers (the
+// viewer) leaves its keys to the controls alone.
+TEST_F(ControlsTest, TheKeyHandlersHearTheKeysTopFirstAndANewClockIsHeldWhilePaused) {
   struct THandler final : TKeyHandler {
-    std::vector<TWindowKey> heard;
-    TKeySet Keys() const override { return TKeySet::Watch; }
+    TKeySet set;
+    bool covers;
+    std::vector<TWindowKey> takes, heard;
+    THandler(TKeySet set, bool covers, std::vector<TWindowKey> takes) : set(set), covers(covers), takes(takes) {}
+    TKeySet Keys() const override { return set; }
+    bool Covers() const override { return covers; }
     bool Take(TWindowKey key) override {
       heard.push_back(key);
-      return key != TWindowKey::Pause;
+      return std::find(takes.begin(), takes.end(), key) != takes.end();
     }
-  } handler;
-  EXPECT_EQ(controls->Keys(), TKeySet::Play);
-  controls->SetKeyHandler(&handler);
-  EXPECT_EQ(controls->Keys(), TKeySet::Watch);
-  // Escape taken by the handler never reaches the form; Pause, left to the
-  // controls, pauses.
-  controls->Pressed(TWindowKey::Escape);
-  controls->Pressed(TWindowKey::Faster);
-  controls->Pressed(TWindowKey::Pause);
-  EXPECT_EQ(handler.heard, (std::vector<TWindowKey>{TWindowKey::Escape, TWindowKey::Faster, TWindowKey::Pause}));
+  };
+  THandler board(TKeySet::Title, false, {TWindowKey::NextEntry});
+  THandler viewer(TKeySet::Watch, true, {TWindowKey::Escape, TWindowKey::Faster});
+  TInputStack stack(*controls);
+  EXPECT_EQ(stack.Keys(), TKeySet::Play);
+  stack.Push(board);
+  EXPECT_EQ(stack.Keys(), TKeySet::Title);
+  stack.Pressed(TWindowKey::NextEntry);
+  EXPECT_EQ(board.heard, (std::vector<TWindowKey>{TWindowKey::NextEntry}));
+
+  stack.Push(viewer);
+  EXPECT_EQ(stack.Keys(), TKeySet::Watch);
+  // Escape taken by the viewer never reaches the form; Pause, left by it,
+  // goes past the board it covers to the controls, and pauses.
+  stack.Pressed(TWindowKey::Escape);
+  stack.Pressed(TWindowKey::Faster);
+  stack.Pressed(TWindowKey::NextEntry);
+  stack.Pressed(TWindowKey::Pause);
+  EXPECT_EQ(viewer.heard, (std::vector<TWindowKey>{TWindowKey::Escape, TWindowKey::Faster, TWindowKey::NextEntry,
+                                                   TWindowKey::Pause}));
+  EXPECT_EQ(board.heard.size(), 1u);
   EXPECT_FALSE(scene.form->Terminated);
   EXPECT_TRUE(controls->Paused());
   EXPECT_EQ(clock->holds, 1);
@@ -233,14 +259,17 @@ TEST_F(ControlsTest, AKeyHandlerHearsTheKeysFirstAndANewClockIsHeldWhilePaused) 
   TCountingClock other(replay, scene.input);
   controls->Attach(*scene.form, other);
   EXPECT_EQ(other.holds, 1);
-  controls->SetKeyHandler(nullptr);
-  controls->Pressed(TWindowKey::Pause);
+  // The viewer gone, the board hears again.
+  stack.Remove(viewer);
+  EXPECT_EQ(stack.Keys(), TKeySet::Title);
+  stack.Pressed(TWindowKey::Pause);
   EXPECT_EQ(other.holds, 0);
   EXPECT_EQ(clock->holds, 1);
-  EXPECT_EQ(controls->Keys(), TKeySet::Play);
-  // Keys of a handler that has gone do nothing.
-  controls->Pressed(TWindowKey::JumpBack);
-  controls->Pressed(TWindowKey::WatchEntry);
+  EXPECT_EQ(board.heard.back(), TWindowKey::Pause);
+  // Keys no handler takes do nothing at the controls.
+  stack.Remove(board);
+  stack.Pressed(TWindowKey::JumpBack);
+  stack.Pressed(TWindowKey::WatchEntry);
   EXPECT_FALSE(controls->Paused());
 }
 
@@ -310,7 +339,9 @@ TEST_F(ControlsTest, LosingTheFocusPausesAGameUnderWayUntilThePauseKey) {
     scene.form->DXTimer1.SetEnabled(false, 0);
     clock = std::make_unique<TCountingClock>(replay, scene.input);
     window->clock = clock.get();
-    controls = std::make_unique<TControls>(*scene.form, *clock, *window, sound, "face");
+    controls = std::make_unique<TControls>(*scene.form, *clock, *window, sound);
+    layer = std::make_unique<TOverlayLayer>(*window, "face");
+    pauseWord = std::make_unique<TPauseWord>(*layer, *controls);
     loop = std::make_unique<TGameLoop>(*scene.form, *clock, &events, controls.get());
     loop->Start(*replay.Seed);
   }

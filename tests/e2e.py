@@ -12,7 +12,6 @@ import os
 import random
 import re
 import shutil
-import signal
 import struct
 import subprocess
 import sys
@@ -170,10 +169,15 @@ def read_trace(path):
         return [json.loads(line) for line in f]
 
 
+def silent(lines):
+    """Trace lines without their sounds: a window run muted names none."""
+    return [dict(t, sounds=[]) for t in lines]
+
+
 # The Debian package of each outside tool the tests use. Set-up installs them
 # all (tools/deps.sh test), so a missing one is a fault of the machine.
 TOOL_PACKAGES = {"Xvfb": "xvfb", "xdotool": "xdotool", "xwininfo": "x11-utils", "xprop": "x11-utils",
-                 "xmessage": "x11-utils", "xwd": "x11-apps", "twm": "twm", "openbox": "openbox"}
+                 "xmessage": "x11-utils", "xwd": "x11-apps", "twm": "twm", "openbox": "openbox", "strace": "strace"}
 
 
 def need_tools(test, *tools):
@@ -780,14 +784,23 @@ class RealWindow(GameRun):
         return p.stdout.decode()
 
     def test_window_caption_size_and_escape(self):
-        # On a 1600 x 1200 screen scale 2 fits and 3 does not.
+        # On a 1600 x 1200 screen scale 2 fits and 3 does not: the window
+        # takes the largest size that fits, or the largest whole scale where
+        # the player keeps whole squares.
         env = self.start_x("1600x1200")
-        cases = [([], (650, 490), ""), (["--scale", "2"], (1300, 980), ""),
-                 (["--scale", "3"], (1300, 980), "zephra: --scale 3 does not fit the screen; "
-                                                 "showing the picture at scale 2\n")]
-        for args, size, said in cases:
-            with self.subTest(args=args):
-                game = subprocess.Popen([ZEPHRA, "--mute", *args], cwd=self.dir, env=dict(os.environ, **env),
+        config = os.path.join(self.dir, "config")
+        os.makedirs(os.path.join(config, "zephra"))
+        cases = [([], "", (650, 490), ""), (["--scale", "2"], "", (1300, 980), ""),
+                 (["--scale", "3"], "", (1592, 1200), "zephra: --scale 3 does not fit the screen; "
+                                                      "showing the picture at scale 2.45\n"),
+                 (["--scale", "3"], "scaling = whole\n", (1300, 980), "zephra: --scale 3 does not fit the screen; "
+                                                                      "showing the picture at scale 2\n")]
+        for args, settings, size, said in cases:
+            with self.subTest(args=args, settings=settings):
+                with open(os.path.join(config, "zephra", "settings.conf"), "w", encoding="utf-8") as f:
+                    f.write(settings)
+                game = subprocess.Popen([ZEPHRA, "--mute", *args], cwd=self.dir,
+                                        env=dict(os.environ, **env, XDG_CONFIG_HOME=config),
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 try:
                     window = self.x_tool(env, "xdotool", "search", "--sync", "--name", "Zephra").split()[0]
@@ -1183,11 +1196,15 @@ class WindowKeys(GameRun):
         self.assertEqual(screen.pixel(x0 + 40 * scale, y0 + 40 * scale - 1), BLACK)
         return screen
 
+    settings_home = FaultTest.settings_home
+
     def test_fullscreen_and_back_keep_the_picture_whole_and_centred(self):
-        # On 1400 x 1100 the picture fits twice over: centred at (50, 60).
+        # On 1400 x 1100 the picture fits twice over: centred at (50, 60),
+        # in whole squares where the player keeps them (smooth scaling is
+        # e2e_filled.py's).
         for manager in (False, True):
             with self.subTest(manager="twm" if manager else "none"):
-                env = self.start_x("1400x1100")
+                env = dict(self.start_x("1400x1100"), XDG_CONFIG_HOME=self.settings_home("scaling = whole\n"))
                 if manager:
                     start_wm(self, env)
                 game, window = self.open_game(env, "--mute", "--fullscreen")
@@ -1245,7 +1262,7 @@ class WindowKeys(GameRun):
         # window on the whole screen, and gives it back as it was.
         self.run_ok("--headless", "--frames", "3", "--seed", "1", "--screenshot", "title.png")
         title = Png(self.path("title.png"))
-        env = self.start_x("1400x1100")
+        env = dict(self.start_x("1400x1100"), XDG_CONFIG_HOME=self.settings_home("scaling = whole\n"))
         start_wm(self, env, "openbox")
         game, window = self.open_game(env, "--mute")
         _, placed = self.wait_for_size(env, (650, 490))
@@ -1373,166 +1390,19 @@ class WindowKeys(GameRun):
         self.assertEqual(Png(self.path("again.png")).rows, last.rows)
 
 
-class KeptGames(GameRun):
-    """Every game played in the window is kept in the player's data folder,
-    written as it goes, with the best scores."""
+class InWindow:
+    """The helpers of a test that plays the game in its window."""
 
     start_x = RealWindow.start_x
     x_tool = RealWindow.x_tool
-    need_x = FaultTest.need_x
     open_game = FaultTest.open_game
     wait_for_frames = FaultTest.wait_for_frames
+    wait_until_still = FaultTest.wait_until_still
     hold_z = FaultTest.hold_z
     quit_game = FaultTest.quit_game
-
-    def setUp(self):
-        super().setUp()
-        self.need_x()
-        self.data = tempfile.mkdtemp(prefix="zephra-e2e-data-")
-        self.addCleanup(shutil.rmtree, self.data, True)
-        self.kept = os.path.join(self.data, "zephra", "replays")
-
-    def env(self):
-        return dict(self.start_x(), XDG_DATA_HOME=self.data)
-
-    def kept_files(self):
-        return sorted(os.listdir(self.kept)) if os.path.isdir(self.kept) else []
-
-    def live_trace(self):
-        """The trace a live window wrote, up to its last whole line."""
-        with open(self.path("trace.jsonl"), "rb") as f:
-            text = f.read()
-        return [json.loads(line) for line in text[:text.rfind(b"\n") + 1].decode().splitlines()]
-
-    def replayed(self, path):
-        """The trace of a replay played headless, and its first frame."""
-        self.run_ok("--headless", "--replay", path, "--trace", "again.jsonl")
-        trace = read_trace(self.path("again.jsonl"))
-        return trace, (trace[0]["frame"] if trace else None)
-
-    @staticmethod
-    def silent(lines):  # the windowed runs are muted
-        return [dict(t, sounds=[]) for t in lines]
-
-    def test_a_killed_game_replays_to_the_live_trace_up_to_its_last_second(self):
-        env = self.env()
-        game, window = self.open_game(env, "--mute", "--record", "rec.replay")
-        # Some 80 frames on the title, then three seconds and more of play.
-        self.wait_for_frames(game, 80)
-        self.hold_z(env, game, window, 80 + 200)
-        os.kill(game.pid, signal.SIGKILL)
-        game.communicate()
-        live = self.live_trace()
-
-        # The game never ended: it stays under its first name, and is not
-        # among the best scores.
-        files = self.kept_files()
-        self.assertEqual(len(files), 1, files)
-        self.assertRegex(files[0], r"^\d{4}-\d\d-\d\d_\d{6}\.part\.replay$")
-        self.assertFalse(os.path.exists(os.path.join(self.data, "zephra", "scores.txt")))
-
-        # The kept game from its first frame, and --record from the program's
-        # start, each replay to the live frames but for the last second's at
-        # most: 1,000 ms of ticks make 63 frames of 16 ms at the very most.
-        for path, starts_at_play in ((os.path.join(self.kept, files[0]), True), (self.path("rec.replay"), False)):
-            with self.subTest(path=os.path.basename(path)):
-                trace, first = self.replayed(path)
-                self.assertEqual(live[first - 1]["state"] == 1 and live[first - 2]["state"] == 0, starts_at_play)
-                if not starts_at_play:
-                    self.assertEqual(first, 1)
-                self.assertEqual(self.silent(trace), self.silent(live[first - 1:first - 1 + len(trace)]))
-                lost = len(live) - (first - 1) - len(trace)
-                self.assertGreaterEqual(lost, 0)
-                self.assertLessEqual(lost, 64)
-                self.assertGreater(len(trace), 100)
-
-    def test_a_game_quit_is_kept_whole_with_its_score_and_the_title_alone_keeps_nothing(self):
-        env = self.env()
-        show = lambda *args: self.run_game(*args, env={"XDG_DATA_HOME": self.data})
-        # A run that never leaves the title is not worth a file.
-        game, window = self.open_game(env, "--mute")
-        self.wait_for_frames(game, 60)
-        self.quit_game(env, game, window)
-        self.assertEqual(self.kept_files(), [])
-        p = show("--replays")
-        self.assertEqual((p.returncode, p.stdout), (0, b""))
-        self.assertEqual(p.stderr.decode(), f"zephra: no replays kept yet in {self.kept}\n")
-        self.assertIn(b"No best scores yet", show("--scores").stdout)
-
-        game, window = self.open_game(env, "--mute")
-        self.wait_for_frames(game, 30)
-        self.hold_z(env, game, window, 30 + 150)
-        self.quit_game(env, game, window)
-        live = self.live_trace()
-        score = live[-1]["score"]
-        files = self.kept_files()
-        self.assertEqual(len(files), 1, files)
-        self.assertRegex(files[0], r"^\d{4}-\d\d-\d\d_\d{6}_%d\.replay$" % score)
-        path = os.path.join(self.kept, files[0])
-        with open(path, encoding="utf-8") as f:
-            head = f.read().splitlines()[:4]
-        version = self.run_ok("--version").stdout.decode().strip()
-        self.assertEqual(head[:2], ["zephra-replay 2", f"program {version}"])
-        self.assertRegex(head[2], r"^seed \d+$")
-        self.assertRegex(head[3], r"^start frames=\d+ random=\d+ ftimer=\d+ rate-ms=\d+ rate-ticks=\d+ fps=\d+$")
-        # Quit, the game is whole to its last frame, from its first.
-        trace, first = self.replayed(path)
-        self.assertEqual((live[first - 2]["state"], live[first - 1]["state"]), (0, 1))
-        self.assertEqual(self.silent(trace), self.silent(live[first - 1:]))
-
-        p = show("--scores")
-        self.assertEqual(p.returncode, 0, p.stderr)
-        lines = p.stdout.decode().splitlines()
-        self.assertEqual(len(lines), 2, lines)
-        self.assertIn(os.path.join(self.data, "zephra", "scores.txt"), lines[0])
-        self.assertRegex(lines[1], r"^ 1\. +%d  \d{4}-\d\d-\d\d \d\d:\d\d +\d+:\d\d  %s$"
-                         % (score, re.escape(files[0])))
-        p = show("--replays")
-        self.assertEqual((p.returncode, p.stdout.decode(), p.stderr), (0, path + "\n", b""))
-
-
-class BestScoresFile(GameRun):
-    """The table of best scores read back whatever a crash left of it."""
-
-    TABLE = ("zephra-scores 1\n"
-             "900 3000 2026-12-01 20:00:00 2026-12-01_200000_900.replay\n"
-             "700 2000 2026-12-02 20:00:00 2026-12-02_200000_700.replay\n"
-             "500 1000 2026-12-03 20:00:00 2026-12-03_200000_500.replay\n")
-
-    def setUp(self):
-        super().setUp()
-        self.folder = os.path.join(self.dir, "data", "zephra")
-        os.makedirs(self.folder)
-        self.table = os.path.join(self.folder, "scores.txt")
-
-    def scores(self):
-        p = self.run_game("--scores", env={"XDG_DATA_HOME": os.path.join(self.dir, "data")})
-        self.assertEqual(p.returncode, 0, p.stderr)
-        return [line.split()[1] for line in p.stdout.decode().splitlines()[1:]], p.stderr.decode()
-
-    def test_a_table_cut_mid_write_is_set_aside_with_one_line_and_the_rest_is_kept(self):
-        cut = self.TABLE[:self.TABLE.index("500 1000") + 12]
-        with open(self.table, "w", encoding="utf-8") as f:
-            f.write(cut)
-        shown, said = self.scores()
-        self.assertEqual(shown, ["900", "700"])
-        aside = [n for n in os.listdir(self.folder) if n.startswith("scores.txt.damaged-")]
-        self.assertEqual(len(aside), 1)
-        self.assertEqual(said, f"zephra: {self.table}:4: the best scores were damaged (the last line is cut "
-                               f"short); set aside as {aside[0]}, 2 of its scores kept\n")
-        with open(os.path.join(self.folder, aside[0]), encoding="utf-8") as f:
-            self.assertEqual(f.read(), cut)
-        # The table is whole again.
-        self.assertEqual(self.scores(), (["900", "700"], ""))
-
-    def test_a_temporary_cut_mid_write_leaves_the_table_as_it_was(self):
-        # The game writes the table through a temporary and one rename: a
-        # crash in the write leaves the temporary cut and the table whole.
-        with open(self.table, "w", encoding="utf-8") as f:
-            f.write(self.TABLE)
-        with open(self.table + ".tmp", "w", encoding="utf-8") as f:
-            f.write(self.TABLE[:50])
-        self.assertEqual(self.scores(), (["900", "700", "500"], ""))
+    geometry = WindowKeys.geometry
+    parse_geometry = staticmethod(WindowKeys.parse_geometry)
+    wait_for_size = WindowKeys.wait_for_size
 
 
 class PacedReplay(GameRun):
@@ -1576,13 +1446,16 @@ class PacedReplay(GameRun):
         self.assertGreater(frames, 100)  # the looks saw the pace, not only the end
         # The pace changes when the ticks come, not what they do.
         self.run_ok("--headless", "--replay", replay, "--trace", "headless.jsonl")
-        silent = KeptGames.silent  # the window was muted
+        # The window was muted.
         self.assertEqual(silent(read_trace(self.path("window.jsonl"))), silent(read_trace(self.path("headless.jsonl"))))
 
 
-if __name__ == "__main__":
+def main(name="e2e.py"):
+    """Runs the tests of the script named name on the program its first
+    argument names."""
+    global ZEPHRA
     if len(sys.argv) < 2:
-        sys.exit("usage: e2e.py PATH-TO-ZEPHRA [unittest arguments]")
+        sys.exit(f"usage: {name} PATH-TO-ZEPHRA [unittest arguments]")
     ZEPHRA = os.path.abspath(sys.argv[1])
     # Games played in a window are kept in the player's data folder: the
     # tests keep theirs in one of their own, never in the user's.
@@ -1597,3 +1470,7 @@ if __name__ == "__main__":
     finally:
         shutil.rmtree(data_home, True)
         shutil.rmtree(config_home, True)
+
+
+if __name__ == "__main__":
+    main()

@@ -27,17 +27,7 @@ USED = (72, 72, 104)  # and once it is used
 SIGN_BOX = (482, 276, 631, 300)  # left, top, right, bottom in the picture
 
 
-class AroundTheGame(GameRun):
-
-    start_x = e2e.RealWindow.start_x
-    x_tool = e2e.RealWindow.x_tool
-    open_game = e2e.FaultTest.open_game
-    wait_for_frames = e2e.FaultTest.wait_for_frames
-    wait_until_still = e2e.FaultTest.wait_until_still
-    quit_game = e2e.FaultTest.quit_game
-    geometry = e2e.WindowKeys.geometry
-    parse_geometry = staticmethod(e2e.WindowKeys.parse_geometry)
-    wait_for_size = e2e.WindowKeys.wait_for_size
+class AroundTheGame(e2e.InWindow, GameRun):
 
     def setUp(self):
         super().setUp()
@@ -115,7 +105,7 @@ class AroundTheGame(GameRun):
         with open(self.path("rec.replay"), encoding="utf-8") as f:
             self.assertIn("menu practice", f.read().splitlines())
         self.run_ok("--headless", "--replay", "rec.replay", "--trace", "again.jsonl")
-        silent = e2e.KeptGames.silent  # the window was muted
+        silent = e2e.silent  # the window was muted
         self.assertEqual(silent(read_trace(self.path("again.jsonl"))), silent(trace))
         # The game kept in the player's folder carries its practice, plays
         # from it, and stays out of the best scores.
@@ -173,7 +163,7 @@ class AroundTheGame(GameRun):
             lags = [int(line.split()[0].split("*")[0]) for line in e2e.replay_ticks(f.read())]
         self.assertLess(max(lags), 1000)
         self.run_ok("--headless", "--replay", "rec.replay", "--trace", "again.jsonl")
-        silent = e2e.KeptGames.silent
+        silent = e2e.silent
         self.assertEqual(silent(read_trace(self.path("again.jsonl"))), silent(trace))
 
     def assert_turned(self, env, window, title, rotation, scale, at_x=0, at_y=0):
@@ -194,10 +184,20 @@ class AroundTheGame(GameRun):
         self.assertEqual(wrong[:5], [])
         self.assertGreater(len({at(x, y) for y in range(440, 490) for x in range(40, 640)}), 10)
 
+    def whole_squares(self):
+        """A configuration folder that keeps whole squares: the turn's
+        pixels are checked one for one."""
+        home = self.dir + "-whole"
+        os.makedirs(os.path.join(home, "zephra"), exist_ok=True)
+        self.addCleanup(shutil.rmtree, home, True)
+        with open(os.path.join(home, "zephra", "settings.conf"), "w", encoding="utf-8") as f:
+            f.write("scaling = whole\n")
+        return home
+
     def test_the_picture_turns_for_a_monitor_on_its_side(self):
         title = self.headless_title()
         # 490 x 650 three times over does not fit 1400 x 1400: twice does.
-        env = self.env("1400x1400")
+        env = dict(self.env("1400x1400"), XDG_CONFIG_HOME=self.whole_squares())
         game, window = self.open_game(env, "--mute", "--seed", str(SEED), "--rotate", "90", "--scale", "3")
         window, _ = self.wait_for_size(env, (980, 1300))
         self.wait_for_frames(game, 10)
@@ -233,7 +233,7 @@ class AroundTheGame(GameRun):
     def test_turned_while_it_fills_the_screen_the_window_comes_back_turned(self):
         # Under a manager that fills the screen when asked (as most desktops).
         title = self.headless_title()
-        env = self.env("1400x1100")
+        env = dict(self.env("1400x1100"), XDG_CONFIG_HOME=self.whole_squares())
         start_wm(self, env, "openbox")
         game, window = self.open_game(env, "--mute", "--seed", str(SEED))
         window, _ = self.wait_for_size(env, (650, 490))
@@ -327,14 +327,4 @@ def random_play(seed, frames):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: e2e_around.py PATH-TO-ZEPHRA [unittest arguments]")
-    e2e.ZEPHRA = os.path.abspath(sys.argv[1])
-    # The games played here are kept in folders of the tests' own, and the
-    # settings are the game's own unless a test gives its own.
-    config_home = tempfile.mkdtemp(prefix="zephra-e2e-config-home-")
-    os.environ["XDG_CONFIG_HOME"] = config_home
-    try:
-        unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
-    finally:
-        shutil.rmtree(config_home, True)
+    e2e.main("e2e_around.py")

@@ -44,17 +44,8 @@ def silent(lines):  # the windowed runs are muted
     return [dict(t, sounds=[]) for t in lines]
 
 
-class Watching(GameRun):
+class Watching(e2e.InWindow, GameRun):
     """A replay watched in its window, with the viewer's keys."""
-
-    start_x = e2e.RealWindow.start_x
-    x_tool = e2e.RealWindow.x_tool
-    open_game = e2e.FaultTest.open_game
-    wait_for_frames = e2e.FaultTest.wait_for_frames
-    wait_until_still = e2e.FaultTest.wait_until_still
-    quit_game = e2e.FaultTest.quit_game
-    geometry = e2e.WindowKeys.geometry
-    parse_geometry = staticmethod(e2e.WindowKeys.parse_geometry)
 
     def setUp(self):
         super().setUp()
@@ -158,25 +149,18 @@ class Watching(GameRun):
         for t in shown:
             self.assertEqual(t, straight[t["frame"] - 1])
         png = Png(self.path("straight.png"))
-        # The line along the bottom, the pause word, the repair sign.
-        over_the_window = lambda x, y: y >= 470 or (170 <= x < 310 and 220 <= y < 260) or (480 <= x and 250 <= y < 305)
+        # The line along the bottom, the pause word, the repair sign and the
+        # viewer's keys under it.
+        over_the_window = lambda x, y: y >= 470 or (170 <= x < 310 and 220 <= y < 260) or (480 <= x and 250 <= y < 440)
         differ = [(x, y) for y in range(0, 490, 2) for x in range(0, 650, 2) if pixel(x, y) != png.pixel(x, y)]
         self.assertEqual([d for d in differ if not over_the_window(*d)][:10], [])
         self.assertTrue(any(y >= 470 for _, y in differ), "no line over the window")
 
 
-class BestGamesOnTheTitle(GameRun):
+class BestGamesOnTheTitle(e2e.InWindow, GameRun):
     """The best games over a live game's title: R watches the chosen one,
     Escape comes back to a fresh game."""
 
-    start_x = e2e.RealWindow.start_x
-    x_tool = e2e.RealWindow.x_tool
-    open_game = e2e.FaultTest.open_game
-    wait_for_frames = e2e.FaultTest.wait_for_frames
-    hold_z = e2e.FaultTest.hold_z
-    quit_game = e2e.FaultTest.quit_game
-    geometry = e2e.WindowKeys.geometry
-    parse_geometry = staticmethod(e2e.WindowKeys.parse_geometry)
     trace_lines = Watching.trace_lines
     screen_of = Watching.screen_of
 
@@ -193,7 +177,8 @@ class BestGamesOnTheTitle(GameRun):
         game, window = self.open_game(env, "--mute", "--seed", "5")
         self.wait_for_frames(game, 40)
         before = self.screen_of(env, window)
-        self.hold_z(env, game, window, 40 + 300)
+        # Some 15 s of play: the first points come after twelve.
+        self.hold_z(env, game, window, 40 + 900)
         self.quit_game(env, game, window)
         kept = os.listdir(os.path.join(self.data, "zephra", "replays"))
         self.assertEqual(len(kept), 1, kept)
@@ -244,7 +229,4 @@ class BestGamesOnTheTitle(GameRun):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: e2e_replays.py PATH-TO-ZEPHRA [unittest arguments]")
-    e2e.ZEPHRA = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
+    e2e.main("e2e_replays.py")

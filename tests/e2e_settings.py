@@ -15,15 +15,7 @@ import e2e
 from e2e import GameRun, read_trace
 
 
-class PlayerSettings(GameRun):
-
-    # The window tests' own helpers (their classes stay out of this module,
-    # so that their tests do not run twice).
-    start_x = e2e.RealWindow.start_x
-    x_tool = e2e.RealWindow.x_tool
-    open_game = e2e.FaultTest.open_game
-    wait_for_frames = e2e.FaultTest.wait_for_frames
-    quit_game = e2e.FaultTest.quit_game
+class PlayerSettings(e2e.InWindow, GameRun):
 
     def setUp(self):
         super().setUp()
@@ -49,10 +41,17 @@ class PlayerSettings(GameRun):
         finally:
             self.x_tool(env, "xdotool", "keyup", key)
 
-    def test_help_says_where_the_file_is(self):
+    def test_help_says_where_the_file_is_and_names_the_players_keys(self):
         usage = self.run_ok("--help").stdout.decode()
         self.assertIn("$XDG_CONFIG_HOME/zephra/settings.conf", usage)
         self.assertIn("autofire", usage)
+        self.assertRegex(usage, r"\n  Fire, start +Z, Space; joystick: button 1")
+        # A key the settings file rebinds is the one --help names.
+        self.settings("fire = C, Button3\nwatchpause = Tab\n")
+        usage = self.run_ok("--help", env={"XDG_CONFIG_HOME": self.config}).stdout.decode()
+        self.assertIn("Keys (as the settings file has them)", usage)
+        self.assertRegex(usage, r"\n  Fire, start +C; joystick: button 3")
+        self.assertRegex(usage, r"\n  Pause and go on +Tab, P or Pause")
 
     def test_keys_of_the_players_choosing(self):
         path = self.settings("# my keys\nfire = C\nrepair = Nope\n")
@@ -66,7 +65,7 @@ class PlayerSettings(GameRun):
         # C starts the game and fires.
         self.hold(env, game, window, "c", 90)
         err = self.quit_game(env, game, window)
-        self.assertEqual(err, f"zephra: {path}:3: unknown key 'Nope'; keeping repair on X, Return, "
+        self.assertEqual(err, f"zephra: {path}:3: unknown key 'Nope'; keeping repair on X, Enter, "
                               f"Keypad Enter, Button2\n")
         trace = read_trace(self.path("trace.jsonl"))
         play = [t for t in trace if t["state"] == 1]
@@ -113,7 +112,4 @@ class PlayerSettings(GameRun):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: e2e_settings.py PATH-TO-ZEPHRA [unittest arguments]")
-    e2e.ZEPHRA = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
+    e2e.main("e2e_settings.py")

@@ -120,6 +120,27 @@ TEST(SdlSoundTest, PauseHoldsEveryVoiceAndResumeLetsThemGoOn) {
   SDL_Quit();
 }
 
+// A sound of a form made anew (a replay gone back, a fresh game after one
+// watched) is the same sound: it is loaded once and plays on the voices it
+// had, however many forms come and go.
+TEST(SdlSoundTest, TheSameSoundOfEachNewFormIsLoadedOnceAndKeepsItsVoices) {
+  ASSERT_EQ(SDL_Init(0), 0);
+  {
+    TSdlSound sound;
+    ASSERT_TRUE(sound.Initialized) << "the dummy sound driver should open";
+    const int channels = Mix_AllocateChannels(-1);
+    std::vector<std::unique_ptr<TDXWaveList>> forms;  // each its own lists, as each form has
+    for (int form = 0; form < 40; ++form) {
+      forms.push_back(std::make_unique<TDXWaveList>());
+      LoadWaveList1(*forms.back());
+      sound.Play(forms.back()->Items[1]);
+      Mix_HaltChannel(-1);
+    }
+    EXPECT_EQ(Mix_AllocateChannels(-1), channels);
+  }
+  SDL_Quit();
+}
+
 // What SDL sends when an output goes: `which` is the opened device's id, or
 // 0 for one that was never opened (an idle headset, a monitor's speakers).
 void DeviceRemoved(SDL_AudioDeviceID which, bool capture) {
@@ -188,6 +209,17 @@ TEST(GraphicsCard, TheRenderersNameTellsWhetherTheCpuDraws) {
            Case{"virgl (NVIDIA GeForce RTX 3060)", false},
        })
     EXPECT_EQ(CpuRendererName(c.name), c.cpu) << (c.name ? c.name : "no GL");
+}
+
+// SDL falls back on its software renderer where no other opens: the
+// window draws into its own pixels instead.
+TEST(GraphicsCard, SdlsSoftwareRendererIsTakenForTheCpu) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_TRUE(RendererDrawsOnTheCpu(renderer));
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
 }
 
 // The X server's extensions tell, without loading GL, whether a card can

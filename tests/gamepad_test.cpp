@@ -335,7 +335,7 @@ TEST_F(KeyboardTest, TheViewersAndTheTablesKeysComeOnlyInTheirSetsAndNeverThePla
       {TKeySet::Title, SDLK_SPACE, 0, false, {}},  // fire
       {TKeySet::Title, SDLK_KP_8, 0, false, {}},
       // Watching, the viewer's: the game's keys are free then.
-      {TKeySet::Watch, SDLK_SPACE, 0, false, {K::Pause}},
+      {TKeySet::Watch, SDLK_SPACE, 0, false, {K::WatchPause}},
       {TKeySet::Watch, SDLK_SPACE, 0, true, {}},
       {TKeySet::Watch, SDLK_p, 0, false, {K::Pause}},
       {TKeySet::Watch, SDLK_PERIOD, 0, false, {K::StepFrame}},

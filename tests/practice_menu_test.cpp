@@ -6,8 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "overlays/Layer.h"
+#include "overlays/PracticeMenuView.h"
+#include "overlays/Regions.h"
+#include "devices/Random.h"
+#include "shell/UnitForm.h"
 #include "shell/PracticeMenu.h"
 #include "sprites/GameContext.h"
+#include "tests/OverlayTesting.h"
 
 namespace {
 
@@ -43,13 +49,20 @@ class PracticeMenuTest : public ::testing::Test {
  protected:
   void SetUp() override { GameState = gsTitle; }
   void TearDown() override { GameState = gsTitle; }
-  static void Run(TPracticeMenu& menu, const std::vector<TFrames>& frames) {
+  // The frames as a form would announce them.
+  void Run(const std::vector<TFrames>& frames) {
     for (const TFrames& f : frames)
       for (int n = 0; n < f.Count; ++n) {
         GameState = f.State;
-        menu.GameFrame(f.States);
+        polled = f.States;
+        game.FrameEnded();
       }
   }
+  TPracticeMenu::TPolled Polled() {
+    return [this] { return polled; };
+  }
+  TLifecycle game;
+  TDXInputStates polled;
   // Each press: held one frame, then let go one frame.
   static std::vector<TFrames> Presses(TDXInputState st, int times) {
     std::vector<TFrames> out;
@@ -97,9 +110,9 @@ TEST_F(PracticeMenuTest, TheDirectionsOnTheTitleMoveTheChoice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GameState = gsTitle;
-    TPracticeMenu menu(points, 0, 1, nullptr, "face");
+    TPracticeMenu menu(points, 0, 1, game, Polled());
     EXPECT_TRUE(menu.Straight());
-    Run(menu, c.frames);
+    Run(c.frames);
     EXPECT_EQ(menu.PointIndex(), c.point);
     EXPECT_EQ(menu.Level(), c.level);
     EXPECT_EQ(menu.Straight(), c.point == 0 && c.level == 1);
@@ -107,69 +120,35 @@ TEST_F(PracticeMenuTest, TheDirectionsOnTheTitleMoveTheChoice) {
 }
 
 TEST_F(PracticeMenuTest, ItBeginsWhereTheCommandLineOrTheReplayPutIt) {
-  TPracticeMenu menu(Points(), 7, 8, nullptr, "face");
+  TPracticeMenu menu(Points(), 7, 8, game, Polled());
   EXPECT_EQ(menu.Point().Name, "point8");
   EXPECT_FALSE(menu.Straight());
-  Run(menu, Presses(isUp, 1));
+  Run(Presses(isUp, 1));
   EXPECT_EQ(menu.PointIndex(), 6u);
   EXPECT_EQ(menu.Level(), 8);
   // Out of range, it begins on the nearest it has.
-  TPracticeMenu far(Points(), 40, 12, nullptr, "face");
+  TPracticeMenu far(Points(), 40, 12, game, Polled());
   EXPECT_EQ(far.PointIndex(), 7u);
   EXPECT_EQ(far.Level(), 8);
 }
 
-// Notes what an overlay draws.
-struct TNotingCanvas final : TOverlayCanvas {
-  std::vector<std::string> texts;
-  std::vector<TRect> boxes;
-  void FillRect(const TRect& r, TColor) override { boxes.push_back(r); }
-  void TextSize(const std::string& text, const TOverlayFont&, int& w, int& h) override {
-    w = 6 * static_cast<int>(text.size());
-    h = 15;
-  }
-  void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) override {
-    texts.push_back(text);
-    int w = 0, h = 0;
-    TextSize(text, font, w, h);
-    boxes.push_back({x, y, x + w, y + h});
-  }
-  std::string All() const {
-    std::string s;
-    for (const auto& t : texts) s += t + "|";
-    return s;
-  }
-};
-
-// An overlay's window that only keeps the list.
-struct TBareWindow final : TWindow {
-  bool Fullscreen() const override { return false; }
-  void SetFullscreen(bool) override {}
-  void Repaint() override {}
-  void Draw(TOverlayCanvas& canvas) { DrawOverlays(canvas); }
-};
-
 TEST_F(PracticeMenuTest, DrawnInTheBandUnderTheTitlesBoxWhileTheTitleShows) {
   TBareWindow window;
+  TOverlayLayer layer(window, "face");
   {
-    TPracticeMenu menu(Points(), 0, 1, &window, "face");
+    TPracticeMenu menu(Points(), 0, 1, game, Polled());
+    TPracticeMenuView view(layer, menu, "W/S", "A/D");
     TNotingCanvas straight;
     window.Draw(straight);
-    EXPECT_EQ(straight.All(), "↑↓ start at |the start|  (1 of 8)|←→ volley |1 shot|the whole stage, for the best scores|");
+    EXPECT_EQ(straight.All(), "W/S start at |the start|  (1 of 8)|A/D volley |1 shot|the whole stage, for the best scores|");
 
-    Run(menu, Presses(isDown, 7));
-    Run(menu, Presses(isRight, 1));  // already the most
+    Run(Presses(isDown, 7));
+    Run(Presses(isRight, 1));  // already the most
     TNotingCanvas practice;
     window.Draw(practice);
-    EXPECT_EQ(practice.All(), "↑↓ start at |point8|  (8 of 8)|←→ volley |12 shots|practice|"
-                              " (not among the best scores): meets cubes, boss2|");
-    // All of it in the band under the title's box, which is black there.
-    for (const TRect& r : practice.boxes) {
-      EXPECT_GE(r.Top, 440);
-      EXPECT_LE(r.Bottom, 490);
-      EXPECT_GE(r.Left, 40);
-      EXPECT_LE(r.Right, 650);
-    }
+    EXPECT_EQ(practice.All(), "W/S start at |point8|  (8 of 8)|A/D volley |12 shots|practice|"
+                              " (not in the best scores): meets cubes, boss2|");
+    EXPECT_EQ(layer.Overflows(), 0);
 
     // Nothing while a game is played or between games.
     for (std::uint8_t state : {gsPlay, gsReset}) {
@@ -184,6 +163,33 @@ TEST_F(PracticeMenuTest, DrawnInTheBandUnderTheTitlesBoxWhileTheTitleShows) {
   TNotingCanvas after;
   window.Draw(after);
   EXPECT_TRUE(after.texts.empty());
+}
+
+// Every point of the stage, with every volley, as the game's own font
+// writes it: nothing leaves the band under the title's box.
+TEST_F(PracticeMenuTest, EveryPointAndVolleyFitsTheBand) {
+  TBareWindow window;
+  TOverlayLayer layer(window, TForm1::FontName);
+  for (std::uint32_t seed : {1u, 2u, 3u}) {
+    RandomGenerator.SetSeed(seed);
+    const auto points = FindPracticePoints(BuildStage());
+    ASSERT_GT(points.size(), 5u);
+    for (std::size_t at = 0; at < points.size(); ++at)
+      for (int level = 1; level <= 8; ++level) {
+        TPracticeMenu menu(points, at, level, game, Polled());
+        TPracticeMenuView view(layer, menu, "↑↓", "←→");
+        TFontCanvas c;
+        window.Draw(c);
+        ASSERT_FALSE(c.texts.empty());
+        for (const TRect& box : c.boxes) {
+          EXPECT_GE(box.Left, Regions::TitleBand.Left) << points[at].Name;
+          EXPECT_LE(box.Right, Regions::TitleBand.Right) << points[at].Name << " " << c.All();
+          EXPECT_GE(box.Top, Regions::TitleBand.Top);
+          EXPECT_LE(box.Bottom, Regions::TitleBand.Bottom);
+        }
+      }
+  }
+  EXPECT_EQ(layer.Overflows(), 0);
 }
 
 }  // namespace

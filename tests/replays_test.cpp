@@ -1,6 +1,7 @@
 // Replays as players keep and watch them: the keyed lines of the file, the
-// writer that streams a run to disk, the games kept with the best scores,
-// the pace a replay is watched at and going to any frame of it.
+// writer that streams a run to disk, the pace a replay is watched at and
+// going to any frame of it. (The games kept, with the best scores:
+// records_test.cpp, keeper_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,8 +18,6 @@
 
 #include <unistd.h>
 
-#include "automation/KeptGames.h"
-#include "automation/ScoreTable.h"
 #include "devices/Display.h"
 #include "devices/Sound.h"
 #include "devices/sound/HeadlessSound.h"
@@ -28,6 +27,7 @@
 #include "replays/ReplaySeek.h"
 #include "replays/ReplayWriter.h"
 #include "tests/Play.h"
+#include "tests/TempFiles.h"
 #include "traces/Trace.h"
 
 namespace fs = std::filesystem;
@@ -50,33 +50,6 @@ std::vector<std::pair<int, TDXInputStates>> Ticks(const std::vector<TReplayRun>&
     for (std::uint64_t i = 0; i < r.Count; ++i) out.push_back({r.Lag, r.States});
   return out;
 }
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << text;
-}
-
-// A folder of the test's own, removed with it.
-class TempFolder {
- public:
-  TempFolder() {
-    static int n = 0;
-    path = fs::temp_directory_path() /
-           ("zephra-replays-test-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempFolder() { fs::remove_all(path); }
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
-  fs::path path;
-};
 
 // The headless devices a run is made on.
 struct Devices {
@@ -302,302 +275,6 @@ TEST(ReplayWriter, AFileThatCannotBeMadeIsNamed) {
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()).rfind(dir / "missing/x.replay: ", 0), 0u) << e.what();
   }
-}
-
-// ---------------------------------------------------------------------------
-// The best scores
-
-TScoreEntry Entry(std::int32_t score, const std::string& when, std::uint64_t frames = 100) {
-  return {score, frames, when, "g" + std::to_string(score) + ".replay"};
-}
-
-TEST(ScoreTable, KeepsTheTenBestWithTheEarlierGameFirstAmongEquals) {
-  TScoreTable t;
-  struct Step {
-    std::int32_t score;
-    int place;
-  };
-  // Places as each game comes in.
-  const Step steps[] = {{500, 1}, {300, 2}, {900, 1}, {300, 4},  {0, 5},   {700, 2},  {100, 6}, {100, 7},
-                        {50, 8},  {800, 2}, {60, 9},  {10, 0},   {1000, 1}, {55, 0},  {0, 0}};
-  int day = 0;
-  for (const Step& s : steps) {
-    const std::string when = "2026-12-" + std::to_string(10 + ++day) + " 10:00:00";
-    EXPECT_EQ(t.Enter(Entry(s.score, when)), s.place) << s.score;
-  }
-  std::vector<std::pair<std::int32_t, std::string>> got;
-  for (const auto& e : t.Entries) got.push_back({e.Score, e.When.substr(8, 2)});
-  EXPECT_EQ(got, (std::vector<std::pair<std::int32_t, std::string>>{{1000, "23"},
-                                                                     {900, "13"},
-                                                                     {800, "20"},
-                                                                     {700, "16"},
-                                                                     {500, "11"},
-                                                                     {300, "12"},
-                                                                     {300, "14"},
-                                                                     {100, "17"},
-                                                                     {100, "18"},
-                                                                     {60, "21"}}));
-}
-
-TEST(ScoreTable, DamagedLinesCostOnlyThemselves) {
-  TScoreTable t;
-  for (int i = 0; i < 4; ++i) t.Enter(Entry(1000 - i * 100, "2026-12-14 19:30:1" + std::to_string(i)));
-  const std::string good = FormatScoreTable(t);
-  EXPECT_EQ(ParseScoreTable(good).BadLine, 0);
-  EXPECT_EQ(ParseScoreTable(good).Table.Entries, t.Entries);
-
-  struct Case {
-    const char* what;
-    std::string text;
-    int badLine;
-    std::vector<std::int32_t> kept;
-  };
-  const std::string head = "zephra-scores 1\n";
-  const Case cases[] = {
-      {"cut in the last line", head + "900 5 2026-12-14 19:30:10 a.replay\n800 5 2026-12-1", 3, {900}},
-      {"a score that is no number", head + "9x0 5 2026-12-14 19:30:10 a.replay\n800 5 2026-12-14 19:30:10 b.replay\n",
-       2, {800}},
-      {"a negative score", head + "-5 5 2026-12-14 19:30:10 a.replay\n", 2, {}},
-      {"no replay named", head + "900 5 2026-12-14 19:30:10\n700 1 2026-12-14 19:30:10 b.replay\n", 2, {700}},
-      {"a path for a name", head + "900 5 2026-12-14 19:30:10 ../../x\n", 2, {}},
-      {"out of order and more than ten: not damage",
-       head + "1 1 2026-12-14 19:30:10 a.replay\n5 1 2026-12-14 19:30:10 b.replay\n" + [] {
-         std::string more;
-         for (int i = 0; i < 10; ++i) more += std::to_string(10 + i) + " 1 2026-12-14 19:30:10 c.replay\n";
-         return more;
-       }(), 0, {19, 18, 17, 16, 15, 14, 13, 12, 11, 10}},
-      {"another file", "<html>\n", 1, {}},
-      {"empty: its bytes were lost", "", 1, {}},
-      {"zeros", std::string(40, '\0'), 1, {}},
-  };
-  for (const Case& c : cases) {
-    const TScoreText p = ParseScoreTable(c.text);
-    EXPECT_EQ(p.BadLine, c.badLine) << c.what;
-    EXPECT_EQ(p.BadLine == 0, p.What.empty()) << c.what;
-    std::vector<std::int32_t> kept;
-    for (const auto& e : p.Table.Entries) kept.push_back(e.Score);
-    EXPECT_EQ(kept, c.kept) << c.what;
-  }
-}
-
-TEST(ScoreTable, ATableCutAnywhereIsSetAsideWithOneLineAndWhatCouldBeReadIsKept) {
-  TScoreTable t;
-  for (int i = 0; i < 10; ++i) t.Enter(Entry(5000 - i * 321, "2026-12-1" + std::to_string(i % 10) + " 08:00:00", i));
-  const std::string whole = FormatScoreTable(t);
-  // Every length a write cut short (or a disk that lost the end) can leave.
-  for (std::size_t cut = 0; cut < whole.size(); ++cut) {
-    TempFolder dir;
-    const std::string path = dir / "scores.txt";
-    const std::string text = whole.substr(0, cut);
-    WriteFile(path, text);
-    std::vector<std::string> said;
-    const TScoreTable back = LoadScoreTable(path, [&](const std::string& line) { said.push_back(line); });
-
-    // What it holds is always the best games of the whole table, in order.
-    ASSERT_LE(back.Entries.size(), t.Entries.size());
-    ASSERT_TRUE(std::equal(back.Entries.begin(), back.Entries.end(), t.Entries.begin())) << cut;
-    const bool damaged = ParseScoreTable(text).BadLine != 0;
-    std::vector<fs::path> aside;
-    for (const auto& e : fs::directory_iterator(dir.path))
-      if (e.path().filename().string().rfind("scores.txt.damaged-", 0) == 0) aside.push_back(e.path());
-    if (!damaged) {
-      EXPECT_TRUE(said.empty()) << cut;
-      EXPECT_TRUE(aside.empty()) << cut;
-      continue;
-    }
-    // One line, the damaged bytes kept as they were, and the table
-    // written back whole with what could be read.
-    ASSERT_EQ(said.size(), 1u) << cut;
-    EXPECT_EQ(said[0].rfind(path + ":", 0), 0u) << said[0];
-    EXPECT_EQ(said[0].find('\n'), std::string::npos);
-    ASSERT_EQ(aside.size(), 1u) << cut;
-    EXPECT_NE(said[0].find(aside[0].filename().string()), std::string::npos) << said[0];
-    EXPECT_EQ(ReadFile(aside[0]), text) << cut;
-    EXPECT_EQ(ReadFile(path), FormatScoreTable(back)) << cut;
-    // Read again, it is whole.
-    said.clear();
-    EXPECT_EQ(LoadScoreTable(path, [&](const std::string& line) { said.push_back(line); }).Entries, back.Entries);
-    EXPECT_TRUE(said.empty());
-  }
-}
-
-TEST(ScoreTable, EnteringAGameWritesTheTableWholeThroughATemporary) {
-  TempFolder dir;
-  const std::string path = dir / "scores.txt";
-  std::vector<std::string> said;
-  auto warn = [&](const std::string& line) { said.push_back(line); };
-  EXPECT_EQ(EnterScore(path, Entry(300, "2026-12-14 10:00:00"), warn), 1);
-  EXPECT_EQ(EnterScore(path, Entry(500, "2026-12-14 11:00:00"), warn), 1);
-  // A temporary that a cut write left is no matter.
-  WriteFile(path + ".tmp", "zephra-scores 1\n12");
-  EXPECT_EQ(EnterScore(path, Entry(400, "2026-12-14 12:00:00"), warn), 2);
-  EXPECT_TRUE(said.empty());
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
-  std::vector<std::int32_t> scores;
-  for (const auto& e : LoadScoreTable(path, warn).Entries) scores.push_back(e.Score);
-  EXPECT_EQ(scores, (std::vector<std::int32_t>{500, 400, 300}));
-  const std::string shown = ShowScoreTable(LoadScoreTable(path, warn));
-  EXPECT_EQ(shown.substr(0, shown.find('\n')), " 1.        500  2026-12-14 11:00    0:01  g500.replay");
-  EXPECT_EQ(GameLength(5980), "1:35");
-}
-
-// ---------------------------------------------------------------------------
-// Every game kept
-
-// A run of replay with a keeper attached as the program attaches it,
-// keeping into folder; the trace lines of its frames, hashed.
-struct KeptRun {
-  std::vector<std::size_t> lines;
-  std::vector<std::uint8_t> states;
-  std::vector<std::int32_t> scores;
-  std::vector<TKeptGame> ended;
-};
-
-KeptRun PlayKeeping(const TReplay& replay, const std::string& folder, bool practice, std::vector<std::string>& said,
-                    std::uint64_t frames = UINT64_MAX, bool finish = true) {
-  Devices d;
-  KeptRun out;
-  TReplayPosition run(replay, *replay.Seed, d.display, d.sound);
-  TGameKeeper keeper(run.Form(), folder, *replay.Seed, "zephra test", {},
-                     [&](const std::string& line) { said.push_back(line); });
-  if (practice) keeper.Practice = TReplayPractice{"start", 1};
-  run.OnFrame = [&](std::uint64_t frame) {
-    out.lines.push_back(std::hash<std::string>()(TraceLine(run.Form(), frame, d.sound.TakeStarted(), true)));
-    out.states.push_back(GameState);
-    out.scores.push_back(Score);
-    keeper.GameFrame(frame);
-  };
-  run.Form().OnTick = [&](int lag, bool drawable) {
-    if (drawable) keeper.Tick(lag, run.Held());
-    if (keeper.LastGame) {
-      out.ended.push_back(*keeper.LastGame);
-      keeper.LastGame.reset();
-    }
-  };
-  while (!run.Ended() && run.Frame() < frames) run.RunTo(run.Frame() + 1);
-  if (finish) {
-    keeper.Finish();
-    if (keeper.LastGame) out.ended.push_back(*keeper.LastGame);
-  }
-  return out;
-}
-
-// The trace lines of a replay file played by itself, and its first frame;
-// in one go, so undrawn but for its last frame, where the run it is compared
-// with drew each.
-std::vector<std::size_t> PlayFile(const std::string& path, std::uint64_t& first) {
-  const TReplay replay = ReadReplay(path);
-  Devices d;
-  std::vector<std::size_t> lines;
-  TReplayPosition run(replay, *replay.Seed, d.display, d.sound);
-  first = run.Frame() + 1;
-  run.OnFrame = [&](std::uint64_t frame) {
-    lines.push_back(std::hash<std::string>()(TraceLine(run.Form(), frame, d.sound.TakeStarted(), true)));
-  };
-  run.RunTo(UINT64_MAX);
-  return lines;
-}
-
-TEST(KeptGames, EachGameIsKeptByItselfAndPlaysToTheSameFramesAsTheWholeRun) {
-  TempFolder data;
-  std::vector<std::string> said;
-  const TReplay replay = RandomPlay(7919, 14000);
-  const KeptRun run = PlayKeeping(replay, data.path.string(), false, said);
-  EXPECT_TRUE(said.empty()) << said[0];
-
-  // The games of the run, as its trace shows them.
-  struct Game {
-    std::uint64_t first, last;
-  };
-  std::vector<Game> games;
-  for (std::size_t i = 0; i < run.states.size(); ++i) {
-    const bool playing = run.states[i] == gsPlay;
-    if (playing && (i == 0 || run.states[i - 1] != gsPlay)) games.push_back({i + 1, run.states.size()});
-    if (!playing && i > 0 && run.states[i - 1] == gsPlay) games.back().last = i + 1;
-  }
-  // Later games pick the run up where the earlier ones left it: the test
-  // needs a few of them.
-  ASSERT_GE(games.size(), 3u);
-  ASSERT_EQ(run.ended.size(), games.size());
-  ASSERT_EQ(ListKeptReplays(data.path.string()).size(), games.size());
-
-  std::vector<TScoreEntry> best;
-  for (std::size_t g = 0; g < games.size(); ++g) {
-    const TKeptGame& kept = run.ended[g];
-    const std::int32_t score = run.scores[games[g].last - 1];
-    SCOPED_TRACE("game " + std::to_string(g + 1) + ": " + kept.File);
-    EXPECT_EQ(kept.Entry.Score, score);
-    EXPECT_EQ(kept.Entry.Frames, games[g].last - games[g].first + 1);
-    EXPECT_EQ(fs::path(kept.File).parent_path(), data.path / "replays");
-    EXPECT_EQ(kept.Entry.Replay, fs::path(kept.File).filename().string());
-    // YYYY-MM-DD_HHMMSS[-N]_SCORE.replay
-    const std::string name = kept.Entry.Replay;
-    EXPECT_EQ(name.size() >= 17 && name[4] == '-' && name[10] == '_', true) << name;
-    EXPECT_EQ(name.substr(name.rfind('_')), "_" + std::to_string(score) + ".replay");
-
-    std::uint64_t first = 0;
-    const auto lines = PlayFile(kept.File, first);
-    EXPECT_EQ(first, games[g].first);
-    ASSERT_EQ(lines.size(), games[g].last - games[g].first + 1);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      ASSERT_EQ(lines[i], run.lines[games[g].first - 1 + i]) << "frame " << games[g].first + i;
-    best.push_back(kept.Entry);
-  }
-  // The best scores hold them all, best first.
-  std::stable_sort(best.begin(), best.end(), [](const auto& a, const auto& b) { return a.Score > b.Score; });
-  if (best.size() > TScoreTable::Size) best.resize(TScoreTable::Size);
-  EXPECT_EQ(LoadScoreTable(ScoreTablePath(data.path.string())).Entries, best);
-}
-
-TEST(KeptGames, AGameCutShortStaysUnderItsPartNameAndPlaysUpToItsLastLine) {
-  TempFolder data;
-  std::vector<std::string> said;
-  const TReplay replay = RandomPlay(31, 3000);
-  // The program dies in its first game: no Finish.
-  const KeptRun run = PlayKeeping(replay, data.path.string(), false, said, 700, false);
-  const auto files = ListKeptReplays(data.path.string());
-  ASSERT_EQ(files.size(), 1u);
-  EXPECT_NE(files[0].find(".part.replay"), std::string::npos);
-  EXPECT_FALSE(fs::exists(ScoreTablePath(data.path.string())));
-  std::uint64_t first = 0;
-  const auto lines = PlayFile(files[0], first);
-  ASSERT_GT(first, 1u);
-  ASSERT_EQ(lines.size(), 700 - first + 1);
-  EXPECT_TRUE(std::equal(lines.begin(), lines.end(), run.lines.begin() + static_cast<std::ptrdiff_t>(first - 1)));
-}
-
-TEST(KeptGames, APracticeGameIsKeptButNeverEntersTheBestScores) {
-  TempFolder data;
-  std::vector<std::string> said;
-  const KeptRun run = PlayKeeping(RandomPlay(7919, 14000), data.path.string(), true, said);
-  ASSERT_GE(run.ended.size(), 1u);
-  for (const auto& g : run.ended) {
-    EXPECT_TRUE(g.Practice);
-    EXPECT_EQ(g.Place, 0);
-    EXPECT_TRUE(fs::exists(g.File));
-  }
-  EXPECT_FALSE(fs::exists(ScoreTablePath(data.path.string())));
-  EXPECT_TRUE(said.empty());
-}
-
-TEST(KeptGames, AFolderThatCannotBeMadeCostsOneLineAndTheGamePlaysOn) {
-  TempFolder data;
-  WriteFile(data / "replays", "a file where the folder would be");
-  std::vector<std::string> said;
-  const TReplay replay = RandomPlay(7919, 14000);
-  const KeptRun run = PlayKeeping(replay, data.path.string(), false, said);
-  ASSERT_EQ(said.size(), 1u);
-  EXPECT_NE(said[0].find(data / "replays"), std::string::npos) << said[0];
-  EXPECT_TRUE(run.ended.empty());
-  // The same game as without a keeper.
-  Devices d;
-  TReplayPosition bare(replay, *replay.Seed, d.display, d.sound);
-  std::vector<std::size_t> lines;
-  bare.OnFrame = [&](std::uint64_t frame) {
-    lines.push_back(std::hash<std::string>()(TraceLine(bare.Form(), frame, d.sound.TakeStarted(), true)));
-  };
-  bare.RunTo(UINT64_MAX);
-  EXPECT_EQ(lines, run.lines);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devices/Display.h"
+#include "devices/Window.h"
 #include "devices/video/Rotation.h"
 
 namespace {
@@ -50,6 +51,25 @@ TEST(Rotation, ACopyTurnsThePictureClockwiseOrBack) {
                                                                    1001, 1001, 1, 1,  //
                                                                    1002, 1002, 2, 2,  //
                                                                    1002, 1002, 2, 2}));
+}
+
+// A finger on the turned window lands on the picture's pixel that the copy
+// put under it: every pixel's centre, every turn.
+TEST(Rotation, APointOfTheTurnedWindowIsThePicturesPixelShownThere) {
+  const int w = 5, h = 3;
+  const auto src = Numbered(w, h);
+  for (int r : {0, 90, 270}) {
+    const auto shown = r ? Turned(src, w, h, r, 1) : src;
+    const int tw = r ? h : w, th = r ? w : h;
+    for (int wy = 0; wy < th; ++wy)
+      for (int wx = 0; wx < tw; ++wx) {
+        double x = 0, y = 0;
+        PicturePoint((wx + 0.5) / tw, (wy + 0.5) / th, r, w, h, x, y);
+        const std::uint32_t under = shown[static_cast<std::size_t>(wy) * tw + wx];
+        EXPECT_EQ(static_cast<std::uint32_t>(static_cast<int>(y) * 1000 + static_cast<int>(x)), under)
+            << "turned " << r << " at " << wx << "," << wy;
+      }
+  }
 }
 
 TEST(Rotation, ATurnEachWayGivesThePictureBackAndPitchesAreKept) {
@@ -98,7 +118,8 @@ TEST(Rotation, TheRenderersTurnIsTheCopysAtEveryScale) {
       // An overlay drawn upright into the target turns with the picture.
       const SDL_Rect overlay{600, 10, 20, 5};
       bool drawn = false;
-      ASSERT_TRUE(RenderTurned(renderer, target, rotation, [&] {
+      const SDL_Rect onto{0, 0, TurnedWidth(rotation), TurnedHeight(rotation)};
+      ASSERT_TRUE(RenderTurned(renderer, target, rotation, 1, onto, [&] {
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_SetRenderDrawColor(renderer, 0x12, 0x34, 0x56, 255);
         SDL_RenderFillRect(renderer, &overlay);
@@ -133,7 +154,7 @@ TEST(Rotation, TheRenderersTurnIsTheCopysAtEveryScale) {
 
 TEST(Rotation, ARendererWithoutATargetDrawsNothingTurned) {
   bool drawn = false;
-  EXPECT_FALSE(RenderTurned(nullptr, nullptr, 90, [&] { drawn = true; }));
+  EXPECT_FALSE(RenderTurned(nullptr, nullptr, 90, 1, SDL_Rect{0, 0, 490, 650}, [&] { drawn = true; }));
   EXPECT_FALSE(drawn);
 }
 

@@ -18,6 +18,7 @@
 
 #include "devices/Input.h"
 #include "devices/Settings.h"
+#include "platform/Platform.h"
 #include "tests/ScopedEnv.h"
 
 namespace {
@@ -66,11 +67,12 @@ TEST(Settings, TheDefaultsAreTheGamesOwnKeys) {
   EXPECT_EQ(d[TAction::Fire].Buttons, std::vector<int>{1});
   EXPECT_EQ(d[TAction::Repair].Buttons, std::vector<int>{2});
   EXPECT_EQ(KeysText(d[TAction::Pause]), "P, Pause");
-  EXPECT_EQ(KeysText(d[TAction::Fullscreen]), "F11, Alt+Return, Alt+Keypad Enter");
+  EXPECT_EQ(KeysText(d[TAction::Fullscreen]), "F11, Alt+Enter, Alt+Keypad Enter");
   EXPECT_EQ(KeysText(d[TAction::Rotate]), "F10");
   EXPECT_EQ(d.AutoFire, 0);
   EXPECT_TRUE(d.FocusPause);
   EXPECT_EQ(d.Rotation, 0);
+  EXPECT_EQ(d.Scaling, TScaling::Smooth);
 }
 
 TEST(Settings, KeysThatAskForPauseAndFullscreen) {
@@ -130,10 +132,15 @@ TEST(Settings, GoodAndBadLines) {
          s[TAction::Rotate] = {{{SDLK_r, true}, {SDLK_F9, false}}, {}};
        }},
       {"the pause on focus loss said again, upright", "FocusPause = On\nrotation = 0\n", {}, [](TSettings&) {}},
+      {"whole squares only", "Scaling = WHOLE\n", {}, [](TSettings& s) { s.Scaling = TScaling::Whole; }},
+      {"smooth scaling said again", "scaling = smooth\n", {}, [](TSettings&) {}},
+      {"more games kept", "keepgames = 500\n", {}, [](TSettings& s) { s.KeepGames = 500; }},
 
       {"unknown action", "fire = C\njump = Space\n",
        {"keys.conf:2: unknown action 'jump' (the actions are up, down, left, right, fire, repair, pause, "
-        "fullscreen, rotate, autofire, focuspause, rotation); the line is left out"},
+        "fullscreen, rotate, watchpause, step, slower, faster, back, on, tostart, nextgame, previousgame, game1, "
+        "game2, game3, game4, game5, game6, game7, game8, game9, game10, watchgame, autofire, focuspause, "
+        "rotation, scaling, keepgames, board, name); the line is left out"},
        [](TSettings& s) { s[TAction::Fire] = Keys({SDLK_c}); }},
       {"unknown key: the action keeps its keys", "fire = C, Fiire\n",
        {"keys.conf:1: unknown key 'Fiire'; keeping fire on Z, Space, Button1"}, [](TSettings&) {}},
@@ -157,12 +164,12 @@ TEST(Settings, GoodAndBadLines) {
       {"Escape is taken", "pause = Escape\n",
        {"keys.conf:1: Escape quits the game and does nothing else; keeping pause on P, Pause"}, [](TSettings&) {}},
       {"Alt+ on a key the game holds", "fire = Alt+Z\n",
-       {"keys.conf:1: 'Alt+Z': fire takes keys without Alt (Alt+ is for pause, fullscreen and rotate); keeping fire on "
+       {"keys.conf:1: 'Alt+Z': fire takes keys without Alt or Shift (they are for the keys around the game: pause, fullscreen, ...); keeping fire on "
         "Z, Space, Button1"},
        [](TSettings&) {}},
       {"a button no pad has", "fire = Button33\nrepair = Button0\n",
        {"keys.conf:1: no pad has button 33 (1 to 32); keeping fire on Z, Space, Button1",
-        "keys.conf:2: unknown key 'Button0'; keeping repair on X, Return, Keypad Enter, Button2"},
+        "keys.conf:2: unknown key 'Button0'; keeping repair on X, Enter, Keypad Enter, Button2"},
        [](TSettings&) {}},
       {"auto-fire out of range", "autofire = 31\n",
        {"keys.conf:1: autofire is off or a number of volleys a second from 1 to 30, not '31'; keeping off"},
@@ -179,8 +186,17 @@ TEST(Settings, GoodAndBadLines) {
        {"keys.conf:1: rotation is 0, 90 or 270 (degrees clockwise), not 'ninety'; keeping 0",
         "keys.conf:2: rotation was given on line 1 already; this line is left out"},
        [](TSettings&) {}},
+      {"a scaling given twice: the first line holds", "scaling = whole\nscaling = sharp\n",
+       {"keys.conf:2: scaling was given on line 1 already; this line is left out"},
+       [](TSettings& s) { s.Scaling = TScaling::Whole; }},
+      {"a scaling the window does not have", "scaling = nearest\n",
+       {"keys.conf:1: scaling is smooth or whole, not 'nearest'; keeping smooth"}, [](TSettings&) {}},
+      {"no game kept", "keepgames = 0\n",
+       {"keys.conf:1: keepgames is a number of games from 1 to 100000, not '0'; keeping 100"}, [](TSettings&) {}},
+      {"games kept: no number", "keepgames = all\n",
+       {"keys.conf:1: keepgames is a number of games from 1 to 100000, not 'all'; keeping 100"}, [](TSettings&) {}},
       {"good lines around a bad one, line numbers count every line", "# keys\nfire = C\n\nrepair = Nope\nup = W\n",
-       {"keys.conf:4: unknown key 'Nope'; keeping repair on X, Return, Keypad Enter, Button2"},
+       {"keys.conf:4: unknown key 'Nope'; keeping repair on X, Enter, Keypad Enter, Button2"},
        [](TSettings& s) {
          s[TAction::Fire] = Keys({SDLK_c});
          s[TAction::Up] = Keys({SDLK_w});
@@ -198,6 +214,7 @@ TEST(Settings, GoodAndBadLines) {
     EXPECT_EQ(s.AutoFire, want.AutoFire);
     EXPECT_EQ(s.FocusPause, want.FocusPause);
     EXPECT_EQ(s.Rotation, want.Rotation);
+    EXPECT_EQ(s.Scaling, want.Scaling);
   }
 }
 
@@ -260,7 +277,7 @@ TEST_F(SettingsFile, EachBadLineIsNamedAndTheFileIsLeftAlone) {
   const std::string path = Write("settings.conf", text);
   const auto before = std::filesystem::last_write_time(path);
   TSettings s;
-  EXPECT_EQ(Load(path, s), "zephra: " + path + ":2: unknown key 'Nope'; keeping repair on X, Return, Keypad Enter, Button2\n");
+  EXPECT_EQ(Load(path, s), "zephra: " + path + ":2: unknown key 'Nope'; keeping repair on X, Enter, Keypad Enter, Button2\n");
   EXPECT_EQ(KeysText(s[TAction::Fire]), "C");
   EXPECT_EQ(s.AutoFire, 8);
   std::ifstream f(path, std::ios::binary);
@@ -272,13 +289,13 @@ TEST_F(SettingsFile, EachBadLineIsNamedAndTheFileIsLeftAlone) {
 #if !defined(_WIN32)
 TEST(SettingsPlace, TheConfigurationFolder) {
   TScopedEnv home("HOME", "/home/player"), config("XDG_CONFIG_HOME", "/tmp/cfg");
-  EXPECT_EQ(SettingsPath(), "/tmp/cfg/zephra/settings.conf");
+  EXPECT_EQ(SettingsWhere(), "/tmp/cfg/zephra/settings.conf");
   config.Set(std::nullopt);
-  EXPECT_EQ(SettingsPath(), "/home/player/.config/zephra/settings.conf");
+  EXPECT_EQ(SettingsWhere(), "/home/player/.config/zephra/settings.conf");
   config.Set("relative/cfg");  // not absolute: not to be used
-  EXPECT_EQ(SettingsPath(), "/home/player/.config/zephra/settings.conf");
+  EXPECT_EQ(SettingsWhere(), "/home/player/.config/zephra/settings.conf");
   config.Set("");
-  EXPECT_EQ(SettingsPath(), "/home/player/.config/zephra/settings.conf");
+  EXPECT_EQ(SettingsWhere(), "/home/player/.config/zephra/settings.conf");
 }
 #endif
 

@@ -9,37 +9,20 @@
 #include <vector>
 
 #include "player/U_Player.h"
-#include "shell/Signs.h"
+#include "overlays/Layer.h"
+#include "overlays/Signs.h"
 #include "testkit/HeadlessGame.h"
+#include "tests/OverlayTesting.h"
 
 namespace {
 
-struct TText {
-  int X, Y;
-  std::string Text;
-  TColor Color, Back;
-};
-
-struct TNotingCanvas final : TOverlayCanvas {
-  std::vector<TText> texts;
-  std::vector<std::pair<TRect, TColor>> fills;
-  void FillRect(const TRect& r, TColor c) override { fills.push_back({r, c}); }
-  void TextSize(const std::string& text, const TOverlayFont&, int& w, int& h) override {
-    w = 8 * static_cast<int>(text.size());
-    h = 16;
-  }
-  void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) override {
-    texts.push_back({x, y, text, font.Color, font.Back});
-  }
-};
-
-struct TBareWindow final : TWindow {
-  bool Fullscreen() const override { return false; }
-  void SetFullscreen(bool) override {}
-  void Repaint() override {}
+// The layer's pieces as a window draws them.
+struct TShown {
+  TBareWindow window;
+  TOverlayLayer layer{window, "face"};
   TNotingCanvas Drawn() {
     TNotingCanvas c;
-    DrawOverlays(c);
+    window.Draw(c);
     return c;
   }
 };
@@ -48,8 +31,9 @@ TEST(RepairSign, SaysWhetherTheRepairIsStillThereWhileTheShipLives) {
   THeadlessGame game;
   game.form->FormCreate(3, 0);
   game.now = 0;
-  TBareWindow window;
-  TRepairSign sign(*game.form, DefaultSettings(), window, "face");
+  TShown window;
+  window.layer.Show(game.form.get());
+  TRepairSign sign(window.layer, FirstKeyName(DefaultSettings()[TAction::Repair]));
   // The title: no ship, no sign.
   game.Tick({});
   EXPECT_TRUE(window.Drawn().texts.empty());
@@ -88,13 +72,13 @@ TEST(RepairSign, SaysWhetherTheRepairIsStillThereWhileTheShipLives) {
     // Green while it is there, grey once used.
     const TColor box = drawn.fills[0].second;
     EXPECT_EQ(box == RGBColor(0, 160, 0), c.repair == 1);
-    EXPECT_EQ(drawn.texts[1].Back, box);
+    EXPECT_EQ(drawn.texts[1].Font.Back, box);
   }
 
   // The player's own repair key is the one named.
   std::vector<std::string> told;
   const TSettings mine = ParseSettings("repair = C, Button4\n", "s", told);
-  TRepairSign own(*game.form, mine, window, "face");
+  TRepairSign own(window.layer, FirstKeyName(mine[TAction::Repair]));
   game.form->Player->FRepair = 1;
   game.form->Player->FLife = 10.0;
   const TNotingCanvas both = window.Drawn();
@@ -113,20 +97,20 @@ TEST(KeyHints, TheTitleNamesThePlayersKeys) {
   const Case cases[] = {
       {"the game's own keys",
        "",
-       {"move: K J H L, Up Down Left Right, stick, d-pad", "pause: P   full screen: F11   turn: F10   quit: Escape",
-        "Button1: Z, Space, pad button 1 (fire, start)", "Button2: X, Return, pad button 2 (repair, once a game)"}},
+       {"move: K J H L, Up Down Left Right, stick, d-pad", "pause: P   full screen: F11   turn: F10   quit: Esc",
+        "Button1: Z, Space, pad button 1 (fire, start)", "Button2: X, Enter, pad button 2 (repair, once a game)"}},
       {"the player's",
        "fire = C, Button3\nrepair = V\nup = W, Up\ndown = S, Down\nleft = A\nright = D, Right\npause = Alt+P, F5\n"
        "rotate = F9\n",
-       {"move: W S A D, stick, d-pad", "pause: Alt+P   full screen: F11   turn: F9   quit: Escape",
+       {"move: W S A D, stick, d-pad", "pause: Alt+P   full screen: F11   turn: F9   quit: Esc",
         "Button1: C, pad button 3 (fire, start)", "Button2: V (repair, once a game)"}},
       {"pad buttons alone", "fire = Button1\nrepair = Button2, Button6\n",
-       {"move: K J H L, Up Down Left Right, stick, d-pad", "pause: P   full screen: F11   turn: F10   quit: Escape",
+       {"move: K J H L, Up Down Left Right, stick, d-pad", "pause: P   full screen: F11   turn: F10   quit: Esc",
         "Button1: pad button 1 (fire, start)", "Button2: pad button 2, pad button 6 (repair, once a game)"}},
       {"in a browser, where Escape is the page's",
        "",
        {"move: K J H L, Up Down Left Right, stick, d-pad", "pause: P   full screen: F11   turn: F10",
-        "Button1: Z, Space, pad button 1 (fire, start)", "Button2: X, Return, pad button 2 (repair, once a game)"},
+        "Button1: Z, Space, pad button 1 (fire, start)", "Button2: X, Enter, pad button 2 (repair, once a game)"},
        false},
   };
   for (const Case& c : cases) {
@@ -134,8 +118,10 @@ TEST(KeyHints, TheTitleNamesThePlayersKeys) {
     std::vector<std::string> told;
     const TSettings s = ParseSettings(c.settings, "s", told);
     ASSERT_TRUE(told.empty());
-    TBareWindow window;
-    TKeyHints hints(s, c.escapeQuits, window, "face");
+    TShown window;
+    THeadlessGame game;
+    window.layer.Show(game.form.get());
+    TKeyHints hints(window.layer, s, c.escapeQuits);
     for (int n = 0; n < TKeyHints::LineCount; ++n) EXPECT_EQ(hints.Line(n), c.lines[static_cast<std::size_t>(n)]);
     GameState = gsTitle;
     const TNotingCanvas title = window.Drawn();
@@ -145,7 +131,7 @@ TEST(KeyHints, TheTitleNamesThePlayersKeys) {
     for (const auto& t : title.texts) {
       EXPECT_GE(t.X, 40);
       EXPECT_TRUE((t.Y >= 318 && t.Y + 16 <= 358) || (t.Y >= 392 && t.Y + 16 <= 440)) << t.Text;
-      EXPECT_EQ(t.Back, clNavy);
+      EXPECT_EQ(t.Font.Back, clNavy);
     }
     GameState = gsPlay;
     EXPECT_TRUE(window.Drawn().texts.empty());

@@ -1,5 +1,4 @@
-// Watching a replay with the viewer's keys, and the best scores over the
-// title: whatever is pressed, the game plays as the straight run played it;
+// Watching a replay with the viewer's keys: whatever is pressed, the game plays as the straight run played it;
 // a jump lands on the straight run's frame and picture; fast speeds draw no
 // more often than a screen shows; and what is shown goes over the window.
 #include <gtest/gtest.h>
@@ -7,25 +6,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "devices/sound/HeadlessSound.h"
 #include "devices/video/HeadlessDisplay.h"
-#include "overlays/ScoreBoard.h"
 #include "replays/ReplayViewer.h"
 #include "shell/UnitForm.h"
 #include "tests/Play.h"
 #include "traces/Trace.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -115,8 +108,11 @@ struct Watching {
   explicit Watching(const TReplay& replay)
       : screen(fonts),
         keyboard(wall),
-        controls(screen, sound, "face"),
-        viewer(replay, *replay.Seed, {}, TViewerDevices{screen, screen, sound, &keyboard, wall}, controls, "") {
+        controls(screen, sound),
+        layer(screen, "face"),
+        keys(controls),
+        viewer(replay, *replay.Seed, {}, TViewerDevices{screen, screen, sound, &keyboard, wall, layer, keys}, controls,
+               TViewerHints{{"P pause"}}) {
     viewer.OnFrame = [this](const TForm1& form, std::uint64_t frame) {
       const auto sounds = sound.TakeStarted();
       // A jump runs with the sound quiet: the frame it lands on is reported so.
@@ -152,6 +148,8 @@ struct Watching {
   Voices sound;
   Keyboard keyboard;
   TControls controls;
+  TOverlayLayer layer;
+  TInputStack keys;
   TReplayViewer viewer;
   struct Report {
     std::uint64_t frame;
@@ -387,188 +385,6 @@ TEST(ReplayViewer, TimesAndSpeedsAreWrittenAsTheLineShowsThem) {
   std::vector<std::string> speeds;
   for (const auto& s : ReplaySpeeds) speeds.push_back(SpeedText(s));
   EXPECT_EQ(speeds, (std::vector<std::string>{"1/4x", "1/2x", "1x", "2x", "4x", "8x"}));
-}
-
-// ---------------------------------------------------------------------------
-// The best scores over the title
-
-// A canvas that notes what is drawn on it: text 6 pixels a character, 13 high.
-struct NotingCanvas final : TOverlayCanvas {
-  struct Drawn {
-    TRect box;
-    std::string text;
-    TColor color;
-  };
-  std::vector<Drawn> drawn;
-  void FillRect(const TRect& r, TColor c) override { drawn.push_back({r, "", c}); }
-  void TextSize(const std::string& text, const TOverlayFont&, int& w, int& h) override {
-    w = 6 * static_cast<int>(text.size());
-    h = 13;
-  }
-  void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) override {
-    drawn.push_back({{x, y, x + 6 * static_cast<int>(text.size()), y + 13}, text, font.Color});
-  }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> out;
-    for (const auto& d : drawn)
-      if (!d.text.empty()) out.push_back(d.text);
-    return out;
-  }
-};
-
-class ScoreBoardTest : public ::testing::Test {
- protected:
-  ScoreBoardTest() {
-    static int n = 0;
-    folder = fs::temp_directory_path() / ("zephra-viewer-test-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    GameState = gsTitle;
-  }
-  ~ScoreBoardTest() override {
-    fs::remove_all(folder);
-    GameState = gsTitle;
-  }
-  void Table(int games) {
-    TScoreTable table;
-    for (int i = 0; i < games; ++i)
-      table.Enter({1000 * (i + 1), static_cast<std::uint64_t>(625 * (i + 1)),
-                   "2026-12-" + std::to_string(10 + i) + " 19:30:12", "game" + std::to_string(i + 1) + ".replay"});
-    SaveScoreTable(ScoreTablePath(folder.string()), table);
-  }
-  TScoreBoard Board() {
-    return TScoreBoard(folder.string(), "face", [this] { return now; }, [this](const std::string& l) { said.push_back(l); });
-  }
-
-  fs::path folder;
-  TScoreBoard::TClock::time_point now{std::chrono::hours(1)};
-  std::vector<std::string> said;
-};
-
-TEST_F(ScoreBoardTest, TheTableIsOverTheTitlesBoxClearOfItsTextsAndOnlyOnTheTitle) {
-  Table(12);
-  TScoreBoard board = Board();
-  NotingCanvas c;
-  board.Draw(c);
-  const auto texts = c.Texts();
-  ASSERT_EQ(texts.size(), 12u);  // heading, ten rows, keys
-  EXPECT_EQ(texts[0], "BEST SCORES");
-  EXPECT_EQ(texts[1], " 1  12000 12-21 19:30  2:00");
-  EXPECT_EQ(texts[10], "10   3000 12-12 19:30  0:30");
-  // The title's own texts, as its picture has them, and the band under its
-  // box (kept for other things over the title) are left clear.
-  const TRect title[] = {{114, 102, 507, 139}, {121, 207, 416, 252}, {111, 303, 222, 315}, {181, 364, 471, 384}};
-  for (const auto& d : c.drawn) {
-    SCOPED_TRACE(d.text);
-    EXPECT_GE(d.box.Left, TScoreBoard::Panel.Left);
-    EXPECT_LE(d.box.Right, TScoreBoard::Panel.Right);
-    EXPECT_GE(d.box.Top, TScoreBoard::Panel.Top);
-    EXPECT_LE(d.box.Bottom, TScoreBoard::Panel.Bottom);
-    for (const TRect& t : title) EXPECT_FALSE(OverlapRect(d.box, t));
-  }
-  // In play, and before any game, nothing.
-  for (std::uint8_t state : {gsPlay, gsReset}) {
-    GameState = state;
-    NotingCanvas playing;
-    board.Draw(playing);
-    EXPECT_TRUE(playing.drawn.empty());
-    EXPECT_EQ(board.Keys(), TKeySet::Play);
-    EXPECT_FALSE(board.Take(TWindowKey::WatchEntry));
-  }
-  GameState = gsTitle;
-  fs::remove(ScoreTablePath(folder.string()));
-  board.Load();
-  NotingCanvas empty;
-  board.Draw(empty);
-  EXPECT_TRUE(empty.drawn.empty());
-  EXPECT_TRUE(said.empty());
-}
-
-TEST_F(ScoreBoardTest, KeysChooseAGameOnTheTitleAndRWatchesItsReplay) {
-  Table(3);
-  TScoreBoard board = Board();
-  EXPECT_EQ(board.Keys(), TKeySet::Title);
-  struct Case {
-    TWindowKey key;
-    std::size_t chosen;
-  };
-  const Case cases[] = {
-      {TWindowKey::NextEntry, 1},
-      {TWindowKey::NextEntry, 2},
-      {TWindowKey::NextEntry, 0},  // round to the first
-      {TWindowKey::PreviousEntry, 2},
-      {TWindowKey::Entry1, 0},
-      {static_cast<TWindowKey>(static_cast<int>(TWindowKey::Entry1) + 2), 2},
-      {TWindowKey::Entry10, 2},  // no tenth game: it stays
-  };
-  for (const Case& c : cases) {
-    EXPECT_TRUE(board.Take(c.key));
-    EXPECT_EQ(board.Chosen(), c.chosen);
-  }
-  EXPECT_FALSE(board.TakeChoice());
-  EXPECT_TRUE(board.Take(TWindowKey::WatchEntry));
-  // The third best is the first game of the table made (1000).
-  EXPECT_EQ(board.TakeChoice(), Utf8Of(PathOf(KeptReplaysFolder(folder.string())) / "game1.replay"));
-  EXPECT_FALSE(board.TakeChoice());
-  // The controls' own keys are theirs.
-  for (TWindowKey k : {TWindowKey::Pause, TWindowKey::Escape, TWindowKey::Fullscreen}) EXPECT_FALSE(board.Take(k));
-}
-
-TEST_F(ScoreBoardTest, AGameThatEndsShowsItsScoreAndPlaceForAFewSecondsNeverOverThePlayfield) {
-  Table(3);
-  TScoreBoard board = Board();
-  // The keeper has entered a game of 2500 as the second best.
-  TScoreTable table = LoadScoreTable(ScoreTablePath(folder.string()));
-  TKeptGame game;
-  game.Entry = {2500, 900, "2026-12-20 20:00:00", "new.replay"};
-  game.Place = table.Enter(game.Entry);
-  SaveScoreTable(ScoreTablePath(folder.string()), table);
-  ASSERT_EQ(game.Place, 2);
-  board.GameEnded(game);
-  EXPECT_EQ(board.Word(), "GAME OVER  SCORE 2500  2nd best");
-  EXPECT_EQ(board.Chosen(), 1u);  // and it is the game chosen
-  EXPECT_EQ(board.Table().Entries.size(), 4u);
-  // On the title, along the top border; with the next game under way, at
-  // the foot of the side panel.
-  for (std::uint8_t state : {gsTitle, gsReset, gsPlay}) {
-    GameState = state;
-    NotingCanvas c;
-    board.Draw(c);
-    bool found = false;
-    for (const auto& d : c.drawn) {
-      if (d.text.empty() && state == gsTitle) continue;  // the table's panel
-      if (d.text.find("2500") != std::string::npos) found = true;
-      if (state == gsPlay) {
-        EXPECT_GE(d.box.Left, 480) << d.text;  // the playfield is x 0..480
-        EXPECT_LE(d.box.Bottom, 480) << d.text;
-      } else if (d.text.find("2500") != std::string::npos && d.text.find("GAME") != std::string::npos) {
-        EXPECT_LE(d.box.Bottom, 40) << d.text;
-        EXPECT_GE(d.box.Left, 40) << d.text;
-      }
-    }
-    EXPECT_TRUE(found) << int(state);
-  }
-  now += TScoreBoard::ShowFor;
-  EXPECT_EQ(board.Word(), "");
-  GameState = gsPlay;
-  NotingCanvas later;
-  board.Draw(later);
-  EXPECT_TRUE(later.drawn.empty());
-
-  // Not among the best, and a practice game.
-  TKeptGame low = game;
-  low.Place = 0;
-  board.GameEnded(low);
-  EXPECT_EQ(board.Word(), "GAME OVER  SCORE 2500  not among the best");
-  low.Practice = true;
-  board.GameEnded(low);
-  EXPECT_EQ(board.Word(), "PRACTICE OVER  SCORE 2500  practice: not among the best");
-}
-
-TEST(ScoreBoard, PlacesAreWrittenAsOrdinals) {
-  const std::map<int, std::string> places = {{1, "1st"},   {2, "2nd"},   {3, "3rd"},   {4, "4th"},  {10, "10th"},
-                                              {11, "11th"}, {12, "12th"}, {13, "13th"}, {21, "21st"}, {22, "22nd"}};
-  for (const auto& [n, text] : places) EXPECT_EQ(PlaceText(n), text);
 }
 
 }  // namespace

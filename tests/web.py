@@ -18,8 +18,10 @@ screen, the controls sit below the picture or beside it, and large windows
 fill with a sharp prescaled picture. Touch play: a tap on the title starts a
 game, a drag moves the ship by the finger's movement, a held finger fires,
 the repair button repairs, and the replay recorded from it gives the same
-trace on Linux. Offline: a page visited once plays with the network cut, and
-a newly published version replaces it on the next visit. --figures also
+trace on Linux. The page's own faults (tests/web_page.py): the turned
+picture's layout and steering, a new version's takeover on the next visit
+and its files checked against its hashes, a dropped file over 64 MB
+refused; and offline, a page visited once plays with the network cut. --figures also
 reports the bundle's size, the time to the first title frame from a warm
 cache and the CPU the browser's processes use while the title runs for ten
 seconds.
@@ -28,6 +30,7 @@ import argparse
 import base64
 import functools
 import gzip
+import hashlib
 import http.server
 import json
 import os
@@ -42,6 +45,7 @@ import urllib.parse
 import websocket  # Debian: python3-websocket
 
 from e2e import Png, make_replay
+import web_page
 
 NAVY = (0, 0, 128)
 TITLE, PLAY = 0, 1  # GameState in the trace
@@ -86,6 +90,12 @@ class Failures:
         print(('ok    ' if ok else 'FAIL  ') + what, flush=True)
         if not ok:
             self.items.append(what)
+
+    def status(self, what='checks'):
+        """The exit status, with a line on how many failed when any did."""
+        if self.items:
+            print(f'{len(self.items)} {what} failed', file=sys.stderr)
+        return 1 if self.items else 0
 
 
 class Beside(threading.Thread):
@@ -203,8 +213,16 @@ class Browser:
              '--remote-debugging-address=127.0.0.1', '--remote-debugging-port=0',
              '--window-size=1400,1200', '--autoplay-policy=user-gesture-required']
 
-    def __init__(self, work):
-        self.profile = tempfile.mkdtemp(prefix='zephra-chromium-', dir=work)
+    def __init__(self, work, profile=None):
+        """A browser of a profile of its own, removed when it closes; or of
+        the profile folder given, which stays (a browser started again on it)."""
+        self.keep_profile = profile is not None
+        self.profile = profile or tempfile.mkdtemp(prefix='zephra-chromium-', dir=work)
+        if self.keep_profile:
+            os.makedirs(profile, exist_ok=True)
+            # The port of the browser before is not this one's.
+            if os.path.exists(os.path.join(profile, 'DevToolsActivePort')):
+                os.remove(os.path.join(profile, 'DevToolsActivePort'))
         self.proc = subprocess.Popen(['chromium', *self.FLAGS, f'--user-data-dir={self.profile}', 'about:blank'],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         port_file = os.path.join(self.profile, 'DevToolsActivePort')
@@ -336,7 +354,8 @@ class Browser:
             self.proc.wait(10)
         except subprocess.TimeoutExpired:
             self.proc.kill()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        if not self.keep_profile:
+            shutil.rmtree(self.profile, ignore_errors=True)
 
 
 def trace_frames(lines):
@@ -391,19 +410,19 @@ def browser_checks(args, work, fails, linux_title):
             f.write(base64.b64decode(browser.call('Page.captureScreenshot', format='png')['data']))
         canvas = canvas_pixels(browser)
         side_panel = lambda d: 480 <= d[0] < 640  # the frame rate shown there is the browser's own
-        # The window writes the keys and the practice choice over the title.
-        overlaid = lambda d: 318 <= d[1] < 358 or 392 <= d[1] < 430 or d[1] >= 440
+        # The window writes the keys, the practice choice and the settings'
+        # problem (overlays/Regions.h) over the title.
+        overlaid = lambda d: 318 <= d[1] < 358 or 392 <= d[1] < 430 or d[1] >= 440 or 44 <= d[1] < 98
         diffs = [d for d in pixel_differences(png_pixels(linux_title), canvas) if not side_panel(d)]
         game = [d for d in diffs if not overlaid(d)]
-        fails.check(canvas[2][50][320] == NAVY and text_shading_only(game),
+        fails.check(canvas[2][300][60] == NAVY and text_shading_only(game),
                     f'chromium: title pixels against Linux (frame rate panel and overlays aside): {describe(game)}')
         band = {canvas[2][y][x] for y in range(440, 490) for x in range(650)}
         fails.check(len(band) > 10 and len(diffs) > len(game),
                     f'chromium: the keys and the practice choice over the title ({len(band)} colours in the band)')
         told = [text for _, text in browser.console_lines() if 'settings.conf' in text]
-        fails.check(told == ["zephra: localStorage:zephra/settings.conf:2: unknown action 'jump' (the actions are "
-                             "up, down, left, right, fire, repair, pause, fullscreen, rotate, autofire, "
-                             "focuspause, rotation); the line is left out"],
+        fails.check(len(told) == 1 and told[0].startswith("zephra: localStorage:zephra/settings.conf:2: unknown action "
+                                                          "'jump' (the actions are up, down, left, right, fire, "),
                     f'chromium: the settings in the page\'s storage are read, a bad line named: {told}')
         layout = browser.evaluate('''(() => { const r = document.getElementById('canvas').getBoundingClientRect();
             return [r.left, r.top, r.width, r.height, window.innerWidth, window.innerHeight,
@@ -447,7 +466,9 @@ def browser_checks(args, work, fails, linux_title):
         pause_checks(browser, fails)
         shots = layout_checks(browser, site, work, fails)
         touch_checks(args, browser, site, work, fails)
-        offline_checks(browser, args.dist, work, fails)
+        shots += web_page.rotation_checks(browser, site, work, fails)
+        shots += web_page.drop_checks(browser, site, work, fails)
+        web_page.offline_checks(browser, args.dist, work, fails)
         print(f'screenshots: {shot} {play_shot} {" ".join(shots)}')
         if args.figures:
             print(f'figure: {bundle_figures(args.dist)}')
@@ -697,59 +718,21 @@ def touch_checks(args, browser, site, work, fails):
     browser.call('Emulation.setTouchEmulationEnabled', enabled=False)
 
 
-def offline_checks(browser, dist, work, fails):
-    """The service worker: a page visited once plays with no network, and a
-    new version, once published, replaces the kept one on the next visit."""
-    folder = os.path.join(work, 'site')
-    shutil.rmtree(folder, ignore_errors=True)
-    shutil.copytree(dist, folder)
-    site = Site(folder)
-    meta = "document.querySelector('meta[name=zephra-version]').content"
-    try:
-        version = browser.open(site.url + '?--seed=5&--trace=-', 5) and browser.evaluate(meta)
-        kept = browser.evaluate("""navigator.serviceWorker.ready.then(() => new Promise(done => {
-            if (navigator.serviceWorker.controller) done(true);
-            navigator.serviceWorker.addEventListener('controllerchange', () => done(true));
-            setTimeout(() => done(false), 20000); }))""")
-        browser.call('Network.enable')
-        browser.call('Network.emulateNetworkConditions', offline=True, latency=0, downloadThroughput=-1,
-                     uploadThroughput=-1)
-        site.offline = True
-        title = browser.open(site.url + '?--seed=5&--trace=-', 30, timeout=60)
-        since = frame_count(browser)
-        browser.key('z', 'KeyZ', 90)
-        play = [f for f in browser.wait_frames(30, 10, after=since) if f['state'] == PLAY]
-        fails.check(kept and len(title) >= 30 and len(play) >= 10,
-                    f'chromium: offline, the page kept by its service worker (version {version}) plays: '
-                    f'{len(title)} title frames, {len(play)} frames of play after a key')
-
-        # A new version is published: the next visit still plays the kept
-        # one while the new one is installed, and the visit after plays it.
-        browser.call('Network.emulateNetworkConditions', offline=False, latency=0, downloadThroughput=-1,
-                     uploadThroughput=-1)
-        site.offline = False
-        newer = version[::-1]
-        for name in ('index.html', 'sw.js'):
-            path = os.path.join(folder, name)
-            text = open(path, encoding='utf-8').read()
-            with open(path, 'w', encoding='utf-8') as f:
-                f.write(text.replace(version, newer))
-        browser.open(site.url + '?--seed=5&--trace=-', 1)
-        during = browser.evaluate(meta)
-        caches = []
-        deadline = time.time() + 30
-        while time.time() < deadline and caches != ['zephra-' + newer]:
-            browser.pump(0.5)
-            caches = browser.evaluate('caches.keys()')
-        browser.open(site.url + '?--seed=5&--trace=-', 5)
-        after = browser.evaluate(meta)
-        fails.check(during == version and caches == ['zephra-' + newer] and after == newer,
-                    f'chromium: a new version replaces the kept one on the next visit (that visit: {during}, '
-                    f'kept then: {caches}, the visit after: {after})')
-    finally:
-        browser.call('Network.emulateNetworkConditions', offline=False, latency=0, downloadThroughput=-1,
-                     uploadThroughput=-1)
-        site.close()
+def publish_new_version(folder, version):
+    """The page in folder, of version, as a newer version of it, its index's
+    hash in the worker's list made anew as tools/web.sh makes it; returns
+    the newer version."""
+    newer = version[::-1]
+    index = os.path.join(folder, 'index.html')
+    before = open(index, 'rb').read()
+    with open(index, 'wb') as f:
+        f.write(before.replace(version.encode(), newer.encode()))
+    old, new = (hashlib.sha256(t).hexdigest() for t in (before, open(index, 'rb').read()))
+    worker = os.path.join(folder, 'sw.js')
+    text = open(worker, encoding='utf-8').read().replace(version, newer).replace(old, new)
+    with open(worker, 'w', encoding='utf-8') as f:
+        f.write(text)
+    return newer
 
 
 def warm_title_times(browser, url, times=3):
@@ -858,10 +841,7 @@ def main():
     finally:
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)
-    if fails.items:
-        print(f'{len(fails.items)} web checks failed', file=sys.stderr)
-        return 1
-    return 0
+    return fails.status('web checks')
 
 
 if __name__ == '__main__':

@@ -35,7 +35,7 @@ def key_event(name):
     """The DevTools fields of a key, by its DOM name."""
     codes = {'z': ('KeyZ', 90, 'z'), 'ArrowLeft': ('ArrowLeft', 37, ''), 'ArrowRight': ('ArrowRight', 39, ''),
              'ArrowUp': ('ArrowUp', 38, ''), 'ArrowDown': ('ArrowDown', 40, ''), 'x': ('KeyX', 88, 'x'),
-             'p': ('KeyP', 80, 'p'), 'Escape': ('Escape', 27, '')}
+             'p': ('KeyP', 80, 'p'), 'r': ('KeyR', 82, 'r'), 'Escape': ('Escape', 27, '')}
     code, vk, text = codes[name]
     e = dict(key=name, code=code, windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk)
     if text:

@@ -23,10 +23,14 @@ import zipfile
 from e2e import Png, make_replay
 
 LINUX = ZIP = UNITS = None
-SHIPPED = {'zephra.exe', 'SDL2.dll', 'SDL2_image.dll', 'SDL2_mixer.dll', 'SDL2_ttf.dll',
+SHIPPED = {'zephra.exe', 'SDL2.dll', 'SDL2_image.dll', 'SDL2_mixer.dll', 'SDL2_ttf.dll', 'libcurl.dll',
            'ipag.ttf', 'ipag-LICENSE.txt', 'LICENSE.txt', 'LICENSES.txt', 'README.txt'}
 # Every key a player can press, as the players' README.txt must name it.
-KEYS = ('arrow keys', 'H J K L', 'Z', 'Space', 'X', 'Enter', 'P', 'Pause', 'F11', 'Alt+Enter', 'Escape')
+KEYS = ('arrow keys', 'K J H L', 'Z', 'Space', 'X', 'Enter', 'P', 'Pause', 'F11', 'Alt+Enter', 'F10', 'Escape',
+        'Tab', 'R', 'Home')
+# And what a player of the zip has besides: practice, the kept replays and
+# best scores, the settings file.
+TOLD = ('Practice', 'replays', 'scores.txt', 'settings.conf', '--practice')
 
 
 def pixels(path):
@@ -117,6 +121,8 @@ class WindowsPackage(unittest.TestCase):
             self.assertIn(words, readme)
         for key in KEYS:
             self.assertRegex(readme, r'(?<![\w+])' + re.escape(key) + r'(?![\w+])')
+        for words in TOLD:
+            self.assertIn(words, readme)
         with open(os.path.join(self.dir, 'LICENSE.txt'), encoding='utf-8') as f:
             self.assertIn('Permission is hereby granted', f.read())
         with open(os.path.join(self.dir, 'ipag-LICENSE.txt'), encoding='utf-8') as f:

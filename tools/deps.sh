@@ -9,8 +9,11 @@ set -euo pipefail
 
 # The board's server (board/) is built with the game: cpp-httplib for HTTP
 # (with OpenSSL's libcrypto for its hashes), SQLite and libpq for its table.
+# The game sends its games to a board with libcurl, and reads the answers
+# with nlohmann's JSON (its headers, in the Windows and browser builds too).
 play=(g++ cmake make pkg-config libfmt-dev libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
-      libfontconfig-dev fonts-ipafont-gothic libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev)
+      libfontconfig-dev fonts-ipafont-gothic libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev
+      libcurl4-openssl-dev nlohmann-json3-dev)
 # The tests, the window runs under Xvfb (twm to minimise one; it will not
 # start without the X core fonts of its title bars), the sanitizer soak (its
 # autopilot is built with the benchmarks) and the fuzzers (clang and
@@ -18,8 +21,9 @@ play=(g++ cmake make pkg-config libfmt-dev libsdl2-dev libsdl2-mixer-dev libsdl2
 # x11-apps brings xwd, which reads the whole screen's picture; openbox is a
 # window manager that keeps the fullscreen promise twm does not make.
 # The board's tests start a PostgreSQL server of their own (postgresql).
+# strace counts the syncs and renames of the game's thread in play.
 test=(libgtest-dev python3 postgresql xvfb xauth x11-utils x11-apps xdotool twm openbox xfonts-base xfonts-75dpi
-      libbenchmark-dev clang libclang-rt-14-dev)
+      libbenchmark-dev clang libclang-rt-14-dev strace)
 
 # The Debian package: dpkg-shlibdeps finds its dependencies; the tests check
 # its menu entry and metainfo, and lintian reads it as Debian would.

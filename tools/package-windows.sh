@@ -33,13 +33,21 @@ for dll in "$prefix"/bin/*.dll; do x86_64-w64-mingw32-strip -o "$out/$(basename 
 cp "$font" "$out/ipag.ttf"
 cp "$fontlicence" "$out/ipag-LICENSE.txt"
 # SDL and its companions carry their zlib licence at the head of their
-# headers; FreeType asks for its line in the documentation.
+# headers; FreeType asks for its line in the documentation; libcurl for its
+# notice.
 for h in SDL SDL_image SDL_mixer SDL_ttf; do
   sed -n '2,/^\*\//p' "$prefix/include/SDL2/$h.h" | sed '$d'
   echo
 done >"$out/LICENSES.txt"
 echo "Portions of this software are copyright (C) 2022 The FreeType Project (www.freetype.org). All rights reserved." >>"$out/LICENSES.txt"
-sed "s/@VERSION@/$version/; s/\$/\r/" windows/README.txt >"$out/README.txt"
+# libcurl's notice, as its source carries it.
+{ echo; cat "$prefix/share/doc/curl/COPYING"; } >>"$out/LICENSES.txt"
+# The keys as the game's table of actions has them (tools/keydocs.cpp).
+g++ -std=c++20 -O1 -I. tools/keydocs.cpp devices/Actions.cpp -o "$stage/keydocs"
+"$stage/keydocs" text >"$stage/keys.txt"
+rm "$stage/keydocs"
+sed -e "s/@VERSION@/$version/" -e "/^@KEYS@\$/{r $stage/keys.txt" -e "d}" windows/README.txt | sed 's/$/\r/' >"$out/README.txt"
+rm "$stage/keys.txt"
 sed -i 's/$/\r/' "$out/LICENSES.txt"
 sed 's/$/\r/' LICENSE >"$out/LICENSE.txt"
 

@@ -37,7 +37,9 @@ if [ -n "$full_font" ]; then
 else
   # A derived font may not carry the original's name (IPA Font License, Article 3).
   font_name=zephra-gothic.ttf
-  /usr/bin/python3 tools/web/subset-font.py "$font" "$build/$font_name.part" shell/*.cpp
+  # Every source that holds a text the game or its overlays write.
+  /usr/bin/python3 tools/web/subset-font.py "$font" "$build/$font_name.part" shell/*.cpp overlays/*.cpp \
+    devices/input/Settings.cpp devices/Actions.cpp
   mv "$build/$font_name.part" "$build/$font_name"
 fi
 
@@ -53,17 +55,23 @@ mkdir -p "$out.part"
 cp "$build"/web/index.js "$build"/web/index.wasm "$build"/web/index.data web/manifest.webmanifest "$out.part/"
 cp packaging/icons/192x192/zephra.png "$out.part/icon-192.png"
 cp packaging/icons/512x512/zephra.png "$out.part/icon-512.png"
-cp web/replays.js "$out.part/"
+# The page's modules, one concern each (web/page.js says how they meet);
+# the service worker is made below, for this version.
+for js in web/*.js; do [ "$js" = web/sw.js ] || cp "$js" "$out.part/"; done
 # The licence text as the font package ships it.
 sed -n "/^License: IPA-1$/,/^License: /{/^License: /d;s/^ \.\?//;p}" /usr/share/doc/fonts-ipafont-gothic/copyright >"$out.part/FONT-LICENSE.txt"
 [ -z "$full_font" ] && cp tools/web/FONT-README.txt "$out.part/"
 # The version is what is served: a new build of the same sources is the same
 # version, and any change makes a new one, which the service worker of a
-# player's browser installs in place of the old on the next visit.
+# player's browser installs beside the old and takes up on the next visit.
+# It lists every file with the SHA-256 of its bytes, and keeps a version
+# only when each file it fetches is that version's.
 files=$(cd "$out.part" && ls | LC_ALL=C sort)
 version=$({ (cd "$out.part" && cat $files); cat web/index.html web/sw.js; } | sha256sum | cut -c1-16)
 sed "s/@VERSION@/$version/" web/index.html >"$out.part/index.html"
-list=$(printf '"./", "index.html"'; for f in $files; do printf ', "%s"' "$f"; done)
+hash() { sha256sum "$out.part/$1" | cut -c1-64; }
+list=$(printf '["./", "%s"], ["index.html", "%s"]' "$(hash index.html)" "$(hash index.html)"
+       for f in $files; do printf ', ["%s", "%s"]' "$f" "$(hash "$f")"; done)
 sed -e "s/@VERSION@/$version/" -e "s|@FILES@|[$list]|" web/sw.js >"$out.part/sw.js"
 rm -rf "$out"
 mv "$out.part" "$out"

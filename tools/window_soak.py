@@ -52,6 +52,7 @@ a line on stderr other than the expected ones, or memory growth.
 import argparse
 import json
 import os
+import re
 import resource
 import select
 import shutil
@@ -67,6 +68,7 @@ ROOT = os.path.dirname(TOOLS)
 sys.path.insert(0, TOOLS)
 
 from soak import MEMORY_SLACK_KIB, Rng, TraceCount, sanitized, sanitizer_env, sanitizer_report  # noqa: E402
+import window_soak_views as views  # noqa: E402
 
 X_TIMEOUT = 30      # seconds for one X tool: a guard against hangs
 STALL_SECONDS = 60  # no frame for this long while the game should run is a stall
@@ -77,7 +79,8 @@ SDL_DISK_LINES = ("CRITICAL: You are using the SDL disk i/o audio driver!", "CRI
 SOUND_LOST_LINE = "zephra: sound device lost"
 # The size limit that fails the sound's output fails the kept game's file as
 # well, once it grows past it: the game says so once and plays on.
-KEEPING_LOST_LINE = "zephra: no more games are kept in this run: "
+KEEPING_LOST_LINE = re.compile(r"^zephra: .*\.replay: cannot be written \(File too large\); "
+                               r"(the game goes on, but its replay (stops here|is not kept)|its replay may end early)$")
 
 HOLD_KEYS = ("Left", "Right", "Up", "Down", "z", "x", "space", "Return")
 
@@ -102,7 +105,7 @@ class Tally:
             "minimises", "plug events",
             "button presses", "closed by the window manager while paused", "Escape while paused",
             "fullscreen toggled while minimised", "a toggle while minimised left the window as it was", "controller pulled out with its button held",
-            "sound output made unwritable (game went silent)")
+            "sound output made unwritable (game went silent)", "viewer keys")
 
     def __init__(self):
         self.counts = {k: 0 for k in self.KEYS}
@@ -202,7 +205,7 @@ class XSession:
 class Game:
     """One run of the program, its trace read as it goes."""
 
-    def __init__(self, build, session, work, run, speed, tally):
+    def __init__(self, build, session, work, run, speed, tally, args=("--trace", "-")):
         self.session, self.tally, self.run = session, tally, run
         self.hooks = os.path.join(work, f"hooks-{run}")
         os.mkdir(self.hooks)
@@ -222,7 +225,7 @@ class Game:
         def ignore_file_size_signal():
             # Writing past the size limit is then an error that the program sees.
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        self.proc = subprocess.Popen([os.path.join(build, "zephra"), "--trace", "-"], stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([os.path.join(build, "zephra"), *args], stdout=subprocess.PIPE,
                                      stderr=self.err, env=env, text=True, preexec_fn=ignore_file_size_signal)
         # Read and write, as the game opens it: opening never waits for the other end.
         self.commands = os.fdopen(os.open(os.path.join(self.hooks, "commands"), os.O_RDWR), "w", encoding="utf-8")
@@ -764,6 +767,40 @@ class Soak:
             game.release_keys()
         return False
 
+    def views(self):
+        """A replay watched, then the title left standing, their memory
+        read along the way (tools/window_soak_views.py)."""
+        seconds = self.args.watch_seconds or (20 if self.args.short else 300)
+        every = max(5, seconds // 12)
+
+        def make_game(run, extra):
+            game = Game(self.args.build, self.session, self.work, run, self.args.speed, self.tally,
+                        args=("--trace", "-", *extra))
+            game.stop = lambda: self.end_view(game)
+            return game
+        print(f"   watching a replay for {seconds} s, then the title for {seconds // 2} s", flush=True)
+        views.watch(make_game, self.tally, self.work, self.rng.below(1 << 30), seconds, every)
+        views.title(make_game, self.tally, seconds // 2, every)
+
+    def end_view(self, game):
+        """Escape ends a replay watched from the command line, and the game."""
+        try:
+            game.x("xdotool", "key", "--window", game.window, "Escape", check=False)
+            try:
+                game.proc.wait(timeout=STALL_SECONDS)
+            except subprocess.TimeoutExpired:
+                game.proc.kill()
+                game.proc.wait()
+                raise SoakFailure(f"{game.run}: Escape did not end it")
+            if game.proc.returncode != 0:
+                raise SoakFailure(f"{game.run}: exit status {game.proc.returncode}" + game.stderr_tail())
+        finally:
+            game.reader.join(timeout=10)
+            game.commands.close()
+            game.err.close()
+            self.session.tool("xdotool", "keyup", "Escape", check=False)
+        self.judge_stderr(game)
+
     def judge_stderr(self, game):
         with open(game.stderr_path, encoding="utf-8", errors="replace") as f:
             text = f.read()
@@ -771,7 +808,7 @@ class Soak:
             raise SoakFailure(f"run {game.run}: sanitizer report:\n{text[-20000:]}")
         lines = [line for line in text.splitlines() if line.strip() and not line.startswith(SDL_DISK_LINES)]
         lost = [line for line in lines if line.startswith(SOUND_LOST_LINE)]
-        keeping = [line for line in lines if line.startswith(KEEPING_LOST_LINE) and line.endswith(": File too large")]
+        keeping = [line for line in lines if KEEPING_LOST_LINE.match(line)]
         other = [line for line in lines if not line.startswith(SOUND_LOST_LINE) and line not in keeping]
         if len(lost) > 1:
             raise SoakFailure(f"run {game.run}: the lost sound was reported {len(lost)} times")
@@ -818,6 +855,10 @@ def main():
     parser.add_argument("--frames", type=int, help="game frames to play in all (default 1,000,000; short 12,000)")
     parser.add_argument("--seed", type=int, default=20261214)
     parser.add_argument("--speed", type=int, default=8, help="how many times faster the game's clock runs")
+    parser.add_argument("--watch-seconds", type=int, help="how long a replay is watched (default 300; short 20)")
+    parser.add_argument("--no-views", action="store_true", help="leave out the replay watched and the title")
+    parser.add_argument("--views-only", action="store_true",
+                        help="only the replay watched and the title (another build's memory, side by side)")
     parser.add_argument("--jobs", type=int, default=1,
                         help="instances side by side, each with its own X server and seed (seed, seed + 1, ...); "
                              "the frames are shared out among them")
@@ -840,10 +881,12 @@ def main():
             try:
                 session = XSession(work)
                 soak = Soak(args, args.seed + job, tally, session, work, stop)
-                for k, (run_frames, ending) in enumerate(plan(frames, args.short)):
+                for k, (run_frames, ending) in enumerate([] if args.views_only else plan(frames, args.short)):
                     run = f"{job}.{k}" if args.jobs > 1 else str(k)
                     print(f"   run {run}: {run_frames} frames, ending: {ending}", flush=True)
                     soak.run(run, run_frames, ending)
+                if job == 0 and not args.no_views:
+                    soak.views()
             except Stopped:
                 pass
             except Exception as e:  # a failure to run is a failed soak
@@ -863,7 +906,7 @@ def main():
     failure = "; ".join(errors) if errors else None
     failures = ([failure] if failure else []) + judge_memory(tally, args.build)
     failures += ["not checked: " + line for line in tally.skipped]
-    if not failure and tally.audible[0] == 0:
+    if not failure and tally.audible[1] and tally.audible[0] == 0:
         failures.append("the sound's output file never held anything but silence")
     minutes = (time.monotonic() - started) / 60
     print(f"== window soak: {'FAILED' if failures else 'ok'} (seed {args.seed}, speed {args.speed}, "

@@ -1,5 +1,7 @@
 #include "traces/Trace.h"
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 
@@ -180,7 +182,7 @@ std::string TraceLine(const TForm1& form, std::uint64_t frame, const std::vector
   return out;
 }
 
-TTraceFile::TTraceFile(const std::string& path) {
+TTraceFile::TTraceFile(const std::string& path) : path(path == "-" ? "standard output" : path) {
   if (path.empty()) return;
   if (path == "-") {
     f = stdout;
@@ -197,9 +199,20 @@ TTraceFile::~TTraceFile() {
 }
 
 void TTraceWriter::WriteFrame(const TForm1& form, std::uint64_t frame, const std::vector<std::string>& sounds) {
-  if (!out) return;
+  if (!out || Failed()) return;
   line = TraceLine(form, frame, sounds, withSprites);
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), out);
-  if (FlushEachFrame) std::fflush(out);
+  if (std::fwrite(line.data(), 1, line.size(), out) != line.size() || (FlushEachFrame && std::fflush(out) != 0))
+    Fault();
+}
+
+void TTraceWriter::Fault() {
+  error = std::strerror(errno);
+  if (error.empty()) error = "the write failed";
+}
+
+bool TTraceWriter::Close(std::string& why) {
+  if (out && !Failed() && std::fflush(out) != 0) Fault();
+  if (Failed()) why = name + ": cannot be written: " + error;
+  return !Failed();
 }

@@ -15,6 +15,11 @@
 (function () {
   'use strict';
 
+  // No replay is near this: four hours of play make some 20 MB. A larger
+  // file is refused before it is read, so that it never takes the game's
+  // memory.
+  const MaxReplayBytes = 64 * 1024 * 1024;
+
   // The game's functions, once its program runs (and until it has ended).
   function game() {
     const m = window.Module;
@@ -65,11 +70,12 @@
     return true;
   }
 
-  // Hands a string to the game as C text in its memory; the caller frees it.
+  // Hands a string to the game as C text in its memory; the caller frees
+  // it. 0 when the game has no memory for it.
   function cText(m, text) {
     const size = m.lengthBytesUTF8(text) + 1;
     const at = m._malloc(size);
-    m.stringToUTF8(text, at, size);
+    if (at) m.stringToUTF8(text, at, size);
     return at;
   }
 
@@ -80,12 +86,16 @@
       return false;
     }
     const t = cText(m, text), n = cText(m, name || 'the replay');
-    let status;
+    let status = 3;
     try {
-      status = m._zephra_watch_replay(t, n);
+      if (t && n) status = m._zephra_watch_replay(t, n);
     } finally {
-      m._free(t);
-      m._free(n);
+      if (t) m._free(t);
+      if (n) m._free(n);
+    }
+    if (status === 3) {
+      say((name || 'That file') + ' is too large for the game to take in.');
+      return false;
     }
     if (status !== 0) {
       say((name || 'That file') + ' is no replay this game reads (the console says why).');
@@ -97,8 +107,15 @@
     return true;
   }
 
+  function megabytes(bytes) { return Math.round(bytes / 1024 / 1024) + ' MB'; }
+
   function watchFile(file) {
     if (!file) return;
+    if (file.size > MaxReplayBytes) {
+      say(file.name + ' is ' + megabytes(file.size) + ', more than any replay (' + megabytes(MaxReplayBytes) +
+          ' at most): it is not read.');
+      return;
+    }
     file.text().then(function (text) { watch(text, file.name); },
                      function () { say(file.name + ' could not be read.'); });
   }

@@ -17,7 +17,7 @@
 #endif
 
 void StartSdl(bool video) {
-#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#ifdef SDL_VIDEO_DRIVER_X11
   // The game reads keys, never text: the input method's compose sequences,
   // thousands of lines that Xlib parses as SDL opens the display (a tenth of
   // the time to the first frame), are of no use to it. One the player names
@@ -42,42 +42,35 @@ void StopSdl() {
 
 namespace {
 
-// A key of the replay viewer's or of the table of best scores, when the set
-// asked for has it. Held down, only the frame step and the jumps repeat.
-std::optional<TWindowKey> ProgramKey(TKeySet set, const SDL_Keysym& pressed, bool repeat, const TSettings& chosen) {
+// The action a key pressed asks for, from the player's table: those around
+// the game at any time, the viewer's while a replay is watched, the best
+// scores' on a live title (never with Alt, Ctrl or the system key held, and
+// never a key the player gave to the game). Of two that both match, the one
+// that asks for more of Alt and Shift (Shift+Tab over Tab), else the first.
+// Held down, only those that repeat come again.
+std::optional<TWindowKey> ActionOf(TKeySet set, const SDL_Keysym& pressed, bool repeat, const TSettings& chosen) {
   const SDL_Keycode key = pressed.sym;
-  auto once = [&](TWindowKey k) { return repeat ? std::nullopt : std::optional<TWindowKey>(k); };
-  if (set == TKeySet::Watch) {
-    switch (key) {
-      case SDLK_SPACE: return once(TWindowKey::Pause);
-      case SDLK_PERIOD:
-      case SDLK_KP_PERIOD: return TWindowKey::StepFrame;
-      case SDLK_UP:
-      case SDLK_PLUS:
-      case SDLK_EQUALS:  // the plus sign's key, unshifted
-      case SDLK_KP_PLUS: return once(TWindowKey::Faster);
-      case SDLK_DOWN:
-      case SDLK_MINUS:
-      case SDLK_KP_MINUS: return once(TWindowKey::Slower);
-      case SDLK_LEFT:
-      case SDLK_PAGEUP: return TWindowKey::JumpBack;
-      case SDLK_RIGHT:
-      case SDLK_PAGEDOWN: return TWindowKey::JumpOn;
-      case SDLK_HOME: return once(TWindowKey::ToStart);
-      default: return std::nullopt;
+  const bool alt = pressed.mod & KMOD_ALT, shift = pressed.mod & KMOD_SHIFT;
+  const bool held = pressed.mod & (KMOD_ALT | KMOD_CTRL | KMOD_GUI);
+  const TActionRow* best = nullptr;
+  int bestMods = -1;
+  for (const TActionRow& row : GameActions()) {
+    if (row.When == TWhen::Game || (row.When == TWhen::Watch && set != TKeySet::Watch) ||
+        (row.When == TWhen::Title && (set != TKeySet::Title || held)))
+      continue;
+    const int mods = Matches(chosen[row.Action], key, alt, shift);
+    if (mods > bestMods) {
+      best = &row;
+      bestMods = mods;
     }
   }
-  if (set != TKeySet::Title || repeat || (pressed.mod & (KMOD_ALT | KMOD_CTRL | KMOD_GUI))) return std::nullopt;
+  if (!best || (repeat && !best->Repeats)) return std::nullopt;
   // A key the player gave to the game stays the game's, even where the
   // title does not read it.
-  for (TAction a : {TAction::Up, TAction::Down, TAction::Left, TAction::Right, TAction::Fire, TAction::Repair})
-    if (Asks(chosen[a], key, false)) return std::nullopt;
-  if (key == SDLK_TAB) return (pressed.mod & KMOD_SHIFT) ? TWindowKey::PreviousEntry : TWindowKey::NextEntry;
-  if (key >= SDLK_1 && key <= SDLK_9)
-    return static_cast<TWindowKey>(static_cast<int>(TWindowKey::Entry1) + (key - SDLK_1));
-  if (key == SDLK_0) return TWindowKey::Entry10;
-  if (key == SDLK_r) return TWindowKey::WatchEntry;
-  return std::nullopt;
+  if (best->When == TWhen::Title)
+    for (const TActionRow& row : GameActions())
+      if (row.When == TWhen::Game && Asks(chosen[row.Action], key, false)) return std::nullopt;
+  return best->Action;
 }
 
 }  // namespace
@@ -107,7 +100,7 @@ bool TSdlEvents::Pump(TWindowKeys& keys) {
 }
 
 void TSdlEvents::Wait(int ms) {
-#ifndef __EMSCRIPTEN__
+  if (!mayWait) return;
   // On X, SDL's own wait is woken by an event it sends to the window over a
   // second connection whenever an event comes in meanwhile; when the window
   // is made anew right after (fullscreen and back while paused), that event
@@ -116,9 +109,6 @@ void TSdlEvents::Wait(int ms) {
   // same without sending anything.
   if (window.XServer().WaitForEvents(ms)) return;
   SDL_WaitEventTimeout(nullptr, ms);
-#else
-  (void)ms;
-#endif
 }
 
 bool TSdlEvents::HandlePending(TWindowKeys& keys) {
@@ -133,19 +123,9 @@ bool TSdlEvents::HandlePending(TWindowKeys& keys) {
       case SDL_QUIT: open = false; break;
       case SDL_KEYDOWN: {
         if (input) input->HandleEvent(e);
-        const SDL_Keycode key = e.key.keysym.sym;
-        const bool alt = e.key.keysym.mod & KMOD_ALT;
-        if (key == SDLK_ESCAPE) {
-          keys.Pressed(TWindowKey::Escape);
-        } else if (Asks(chosen[TAction::Pause], key, alt)) {
-          if (!e.key.repeat) keys.Pressed(TWindowKey::Pause);  // a held key toggles once
-        } else if (Asks(chosen[TAction::Fullscreen], key, alt)) {
-          if (!e.key.repeat) keys.Pressed(TWindowKey::Fullscreen);
-        } else if (Asks(chosen[TAction::Rotate], key, alt)) {
-          if (!e.key.repeat) keys.Pressed(TWindowKey::Rotate);
-        } else if (const auto k = ProgramKey(keys.Keys(), e.key.keysym, e.key.repeat, chosen)) {
-          keys.Pressed(*k);
-        }
+        // Escape is the form's own key, whatever is held with it.
+        if (e.key.keysym.sym == SDLK_ESCAPE) keys.Pressed(TWindowKey::Escape);
+        else if (const auto k = ActionOf(keys.Keys(), e.key.keysym, e.key.repeat, chosen)) keys.Pressed(*k);
         break;
       }
       case SDL_WINDOWEVENT:

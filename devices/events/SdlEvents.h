@@ -22,9 +22,10 @@ std::uint64_t SdlTicks();
 class TSdlEvents final : public TEventSource {
  public:
   // input is nil when the live input is not read (a replay); settings name
-  // the keys of pause, fullscreen and rotate.
-  TSdlEvents(TSdlWindow& window, TSdlInput* input, const TSettings& settings)
-      : window(window), input(input), settings(settings) {}
+  // the keys of the actions around the game; mayWait is false where
+  // nothing may block (a page).
+  TSdlEvents(TSdlWindow& window, TSdlInput* input, const TSettings& settings, bool mayWait = true)
+      : window(window), input(input), settings(settings), mayWait(mayWait) {}
   // The live input's keys, or the game's own without it.
   TSdlEvents(TSdlWindow& window, TSdlInput* input);
 
@@ -40,5 +41,6 @@ class TSdlEvents final : public TEventSource {
   TSdlWindow& window;
   TSdlInput* input;
   TSettings settings;
+  bool mayWait;
   std::uint64_t lastPump = 0;
 };

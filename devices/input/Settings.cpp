@@ -9,33 +9,17 @@
 #include <cstring>
 #include <filesystem>
 
+#include "devices/BoardChoice.h"
 #include "devices/Platform.h"
 
-#ifdef _WIN32
-#include <stdlib.h>
-#endif
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-
-// The text the page keeps under key, or nil; a page whose storage is
-// refused (a private window, a sandbox) has none.
-EM_JS(char*, StoredText, (const char* key), {
-  try {
-    const text = window.localStorage.getItem(UTF8ToString(key));
-    return text === null ? 0 : stringToNewUTF8(text);
-  } catch (e) {
-    return 0;
-  }
-});
-#endif
 
 namespace {
 
-const char* const ActionNames[ActionCount] = {"up",     "down",  "left",       "right", "fire",
-                                              "repair", "pause", "fullscreen", "rotate"};
 // The settings that are no keys, after the actions in the file's order.
-enum TOther { AutoFireLine, FocusPauseLine, RotationLine, OtherCount };
-const char* const OtherNames[OtherCount] = {"autofire", "focuspause", "rotation"};
+enum TOther { AutoFireLine, FocusPauseLine, RotationLine, ScalingLine, KeepGamesLine, BoardLine, NameLine, OtherCount };
+const char* const OtherNames[OtherCount] = {"autofire", "focuspause", "rotation", "scaling", "keepgames",
+                                            "board",    "name"};
+constexpr int KeepGamesMax = 100000;
 constexpr int MaxButtons = 32;
 
 std::string Trim(const std::string& s) {
@@ -66,13 +50,47 @@ int Number(const std::string& s, int max) {
   return v >= 1 && v <= max ? v : 0;
 }
 
-std::string KeyText(const TKeyChord& k) { return std::string(k.Alt ? "Alt+" : "") + SDL_GetKeyName(k.Code); }
+// Enter is what the key says on most keyboards; SDL calls it Return.
+std::string KeyText(const TKeyChord& k) {
+  return std::string(k.Alt ? "Alt+" : "") + (k.Shift ? "Shift+" : "") +
+         (k.Code == SDLK_RETURN ? "Enter" : SDL_GetKeyName(k.Code));
+}
 
-std::string ActionList() {
+std::string ActionList(const TActionTable& table) {
   std::string s;
-  for (const char* a : ActionNames) s += std::string(a) + ", ";
+  for (const TActionRow& row : table)
+    if (*row.Name) s += std::string(row.Name) + ", ";
   for (const char* o : OtherNames) s += std::string(o) + (o == OtherNames[OtherCount - 1] ? "" : ", ");
   return s;
+}
+
+// A key as the file names it, "Alt+" and "Shift+" before it in any order;
+// its code 0 when SDL knows no such key.
+TKeyChord ParseChord(std::string name, std::string* bare = nullptr) {
+  TKeyChord k;
+  for (bool more = true; more;) {
+    more = false;
+    if (StartsWith(name, "alt+")) {
+      k.Alt = more = true;
+      name = Trim(name.substr(4));
+    } else if (StartsWith(name, "shift+")) {
+      k.Shift = more = true;
+      name = Trim(name.substr(6));
+    }
+  }
+  k.Code = Lower(name) == "enter" ? SDLK_RETURN : SDL_GetKeyFromName(name.c_str());
+  if (bare) *bare = name;
+  return k;
+}
+
+// Each key of a list as the table gives it, resolved.
+TActionKeys DefaultKeys(const TActionRow& row) {
+  TActionKeys keys;
+  for (const std::string& name : DefaultKeyNames(row)) {
+    if (StartsWith(name, "button")) keys.Buttons.push_back(Number(name.substr(6), 99));
+    else keys.Keys.push_back(ParseChord(name));
+  }
+  return keys;
 }
 
 std::string AutoFireText(int rate) { return rate ? std::to_string(rate) + " a second" : "off"; }
@@ -109,6 +127,38 @@ bool TakeOther(TOther which, const std::string& value, TSettings& s, std::string
       s.Rotation = degrees;
       return true;
     }
+    case ScalingLine:
+      if (v != "smooth" && v != "whole") {
+        fault = "scaling is smooth or whole, not '" + value + "'; keeping " +
+                (s.Scaling == TScaling::Whole ? "whole" : "smooth");
+        return false;
+      }
+      s.Scaling = v == "whole" ? TScaling::Whole : TScaling::Smooth;
+      return true;
+    case KeepGamesLine: {
+      int games = 0;
+      const bool digits = !value.empty() && value.size() <= 6 &&
+                          value.find_first_not_of("0123456789") == std::string::npos;
+      if (digits) games = std::stoi(value);
+      if (games < 1 || games > KeepGamesMax) {
+        fault = "keepgames is a number of games from 1 to " + std::to_string(KeepGamesMax) + ", not '" + value +
+                "'; keeping " + std::to_string(s.KeepGames);
+        return false;
+      }
+      s.KeepGames = games;
+      return true;
+    }
+    case BoardLine:
+    case NameLine: {
+      std::string why;
+      const auto taken = which == BoardLine ? CheckBoardAddress(value, why) : CleanName(value, why);
+      if (!taken) {
+        fault = why + ", not '" + value + "'; games are not sent to the board";
+        return false;
+      }
+      (which == BoardLine ? s.Board : s.Name) = *taken;
+      return true;
+    }
     case OtherCount: break;
   }
   return false;
@@ -116,38 +166,31 @@ bool TakeOther(TOther which, const std::string& value, TSettings& s, std::string
 
 }  // namespace
 
-TSettings DefaultSettings() {
+TSettings DefaultSettings(const TActionTable& table) {
   TSettings s;
-  auto keys = [](std::initializer_list<int> codes) {
-    std::vector<TKeyChord> k;
-    for (int c : codes) k.push_back({c, false});
-    return k;
-  };
-  s[TAction::Up].Keys = keys({SDLK_k, SDLK_UP, SDLK_KP_8});
-  s[TAction::Down].Keys = keys({SDLK_j, SDLK_DOWN, SDLK_KP_2});
-  s[TAction::Left].Keys = keys({SDLK_h, SDLK_LEFT, SDLK_KP_4});
-  s[TAction::Right].Keys = keys({SDLK_l, SDLK_RIGHT, SDLK_KP_6});
-  s[TAction::Fire] = {keys({SDLK_z, SDLK_SPACE}), {1}};
-  s[TAction::Repair] = {keys({SDLK_x, SDLK_RETURN, SDLK_KP_ENTER}), {2}};
-  s[TAction::Pause].Keys = keys({SDLK_p, SDLK_PAUSE});
-  s[TAction::Fullscreen].Keys = {{SDLK_F11, false}, {SDLK_RETURN, true}, {SDLK_KP_ENTER, true}};
-  // A key the game leaves free, out of the way of a hand on the others.
-  s[TAction::Rotate].Keys = keys({SDLK_F10});
+  for (const TActionRow& row : table) s[row.Action] = DefaultKeys(row);
   return s;
 }
 
-bool Asks(const TActionKeys& keys, int code, bool alt) {
+int Matches(const TActionKeys& keys, int code, bool alt, bool shift) {
+  int best = -1;
   for (const TKeyChord& k : keys.Keys)
-    if (k.Code == code && (alt || !k.Alt)) return true;
-  return false;
+    if (k.Code == code && (alt || !k.Alt) && (shift || !k.Shift)) best = std::max(best, int(k.Alt) + int(k.Shift));
+  return best;
 }
 
-const char* ActionName(TAction a) { return ActionNames[static_cast<int>(a)]; }
+const char* ActionName(TAction a, const TActionTable& table) { return RowOf(table, a).Name; }
+
+std::vector<std::string> KeyNames(const TActionKeys& keys) {
+  std::vector<std::string> names;
+  for (const auto& k : keys.Keys) names.push_back(KeyText(k));
+  for (int b : keys.Buttons) names.push_back("Button" + std::to_string(b));
+  return names;
+}
 
 std::string KeysText(const TActionKeys& keys) {
   std::string s;
-  for (const auto& k : keys.Keys) s += (s.empty() ? "" : ", ") + KeyText(k);
-  for (int b : keys.Buttons) s += (s.empty() ? "" : ", ") + std::string("Button") + std::to_string(b);
+  for (const std::string& n : KeyNames(keys)) s += (s.empty() ? "" : ", ") + n;
   return s.empty() ? "none" : s;
 }
 
@@ -157,8 +200,24 @@ std::string FirstKeyName(const TActionKeys& keys) {
   return {};
 }
 
-TSettings ParseSettings(const std::string& text, const std::string& name, std::vector<std::string>& problems) {
-  TSettings s = DefaultSettings();
+std::string ShownKey(const TActionKeys& keys) {
+  static const std::pair<int, const char*> Arrows[] = {
+      {SDLK_UP, "↑"}, {SDLK_DOWN, "↓"}, {SDLK_LEFT, "←"}, {SDLK_RIGHT, "→"}};
+  for (const TKeyChord& k : keys.Keys)
+    for (const auto& [code, sign] : Arrows)
+      if (k.Code == code && !k.Alt && !k.Shift) return sign;
+  static const std::pair<const char*, const char*> Short[] = {
+      {"Escape", "Esc"}, {"PageUp", "PgUp"}, {"PageDown", "PgDn"}};
+  std::string name = FirstKeyName(keys);
+  for (const auto& [from, to] : Short)
+    if (name.size() >= std::strlen(from) && name.compare(name.size() - std::strlen(from), std::string::npos, from) == 0)
+      name = name.substr(0, name.size() - std::strlen(from)) + to;
+  return name;
+}
+
+TSettings ParseSettings(const std::string& text, const std::string& name, std::vector<std::string>& problems,
+                        const TActionTable& table) {
+  TSettings s = DefaultSettings(table);
   int givenOn[ActionCount + OtherCount] = {};  // the line each action or other setting was set on
   int lineNo = 0;
   for (std::size_t from = 0; from < text.size();) {
@@ -179,12 +238,12 @@ TSettings ParseSettings(const std::string& text, const std::string& name, std::v
     const std::string action = Lower(Trim(line.substr(0, eq)));
     const std::string value = Trim(line.substr(eq + 1));
     int index = -1;
-    for (int a = 0; a < ActionCount; ++a)
-      if (action == ActionNames[a]) index = a;
+    for (const TActionRow& row : table)
+      if (*row.Name && action == row.Name) index = static_cast<int>(row.Action);
     for (int o = 0; o < OtherCount; ++o)
       if (action == OtherNames[o]) index = ActionCount + o;
     if (index < 0) {
-      problems.push_back(at + "unknown action '" + Trim(line.substr(0, eq)) + "' (the actions are " + ActionList() +
+      problems.push_back(at + "unknown action '" + Trim(line.substr(0, eq)) + "' (the actions are " + ActionList(table) +
                          "); the line is left out");
       continue;
     }
@@ -202,7 +261,7 @@ TSettings ParseSettings(const std::string& text, const std::string& name, std::v
     }
 
     const TAction a = static_cast<TAction>(index);
-    const bool gameAction = !IsWindowAction(a);
+    const bool gameAction = RowOf(table, a).When == TWhen::Game;
     TActionKeys keys;
     std::string fault;
     // The keys between commas; a comma at the end closes the last.
@@ -219,18 +278,13 @@ TSettings ParseSettings(const std::string& text, const std::string& name, std::v
           fault = "'" + word + "' given twice";
         else keys.Buttons.push_back(b);
       } else {
-        TKeyChord k;
-        std::string keyName = word;
-        if (StartsWith(word, "alt+")) {
-          k.Alt = true;
-          keyName = Trim(word.substr(4));
-        }
-        // Enter is what the key says on most keyboards; SDL calls it Return.
-        k.Code = Lower(keyName) == "enter" ? SDLK_RETURN : SDL_GetKeyFromName(keyName.c_str());
+        std::string keyName;
+        const TKeyChord k = ParseChord(word, &keyName);
         if (k.Code == SDLK_UNKNOWN) fault = "unknown key '" + keyName + "'";
         else if (k.Code == SDLK_ESCAPE) fault = "Escape quits the game and does nothing else";
-        else if (k.Alt && gameAction)
-          fault = "'" + word + "': " + action + " takes keys without Alt (Alt+ is for pause, fullscreen and rotate)";
+        else if ((k.Alt || k.Shift) && gameAction)
+          fault = "'" + word + "': " + action +
+                  " takes keys without Alt or Shift (they are for the keys around the game: pause, fullscreen, ...)";
         else if (std::find(keys.Keys.begin(), keys.Keys.end(), k) != keys.Keys.end())
           fault = "'" + word + "' given twice";
         else keys.Keys.push_back(k);
@@ -247,61 +301,29 @@ TSettings ParseSettings(const std::string& text, const std::string& name, std::v
   return s;
 }
 
-#ifdef __EMSCRIPTEN__
-namespace {
-const char StoragePrefix[] = "localStorage:";
-}
-#endif
-
-std::string SettingsPath() {
-#if defined(__EMSCRIPTEN__)
-  return std::string(StoragePrefix) + BrowserSettingsName;
-#elif defined(_WIN32)
-  const wchar_t* appData = _wgetenv(L"APPDATA");
-  if (!appData || !*appData) return {};
-  const auto p = std::filesystem::path(appData) / "zephra" / "settings.conf";
-  const std::u8string u = p.u8string();
-  return std::string(u.begin(), u.end());
-#else
-  std::string base;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  // The XDG rule: a relative path there is to be ignored.
-  if (config && config[0] == '/') base = config;
-  else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.config";
-  else return {};
-  return base + "/zephra/settings.conf";
-#endif
-}
-
-TSettings LoadSettings(const std::string& path, std::FILE* err) {
+TSettings LoadSettings(const std::string& path, std::FILE* err, std::vector<std::string>* told) {
   if (path.empty()) return DefaultSettings();
-#ifdef __EMSCRIPTEN__
-  // In the page, the text is kept in the browser's storage: the player
-  // puts it there (localStorage.setItem("zephra/settings.conf", "fire = C")
-  // in the page's console), and the game reads it at the start.
-  if (path.rfind(StoragePrefix, 0) == 0) {
-    char* stored = StoredText(path.c_str() + sizeof StoragePrefix - 1);
-    if (!stored) return DefaultSettings();
-    const std::string text = stored;
-    std::free(stored);
-    std::vector<std::string> problems;
-    TSettings s = ParseSettings(text, path, problems);
-    for (const auto& p : problems) std::fprintf(err, "zephra: %s\n", p.c_str());
-    return s;
-  }
-#endif
   const std::filesystem::path file(std::u8string(path.begin(), path.end()));
   std::error_code ec;
   const auto status = std::filesystem::status(file, ec);
   if (status.type() == std::filesystem::file_type::not_found) return DefaultSettings();
   std::string text, error;
   if (ec || std::filesystem::is_directory(status) || !ReadWholeFile(path, text, error)) {
-    std::fprintf(err, "zephra: %s: cannot be read (%s); playing with the default keys\n", path.c_str(),
-                 std::filesystem::is_directory(status) ? "a folder" : ec ? ec.message().c_str() : error.c_str());
+    const std::string line = path + ": cannot be read (" +
+                             (std::filesystem::is_directory(status) ? "a folder" : ec ? ec.message() : error) +
+                             "); playing with the default keys";
+    std::fprintf(err, "zephra: %s\n", line.c_str());
+    if (told) told->push_back(line);
     return DefaultSettings();
   }
+  return TellSettings(text, path, err, told);
+}
+
+TSettings TellSettings(const std::string& text, const std::string& name, std::FILE* err,
+                       std::vector<std::string>* told) {
   std::vector<std::string> problems;
-  TSettings s = ParseSettings(text, path, problems);
+  TSettings s = ParseSettings(text, name, problems);
   for (const auto& p : problems) std::fprintf(err, "zephra: %s\n", p.c_str());
+  if (told) told->insert(told->end(), problems.begin(), problems.end());
   return s;
 }

@@ -116,7 +116,7 @@ void TSdlSound::StartVoice(TWave& wave) {
     std::fprintf(stderr, "zephra: sound device lost: playing silent\n");
     return;
   }
-  Voices& v = voices[&wave];
+  Voices& v = voices[wave.File.data()];
   if (!v.chunk) {
     SDL_RWops* rw = SDL_RWFromConstMem(wave.File.data(), static_cast<int>(wave.File.size()));
     v.chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;

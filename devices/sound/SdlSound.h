@@ -40,11 +40,14 @@ class TSdlSound final : public TDXSound {
   std::uint32_t device = 0;
   // Set from SDL's audio thread, acted on by the game's.
   std::atomic<bool> lost{false};
+  // By the sound's bytes, which the program carries: the same sound of
+  // every form made (a replay gone back makes a form anew) is loaded once
+  // and plays on the same voices.
   struct Voices {
     Mix_Chunk* chunk = nullptr;
     std::vector<int> channels;
   };
-  std::map<const TWave*, Voices> voices;
+  std::map<const std::uint8_t*, Voices> voices;
   int allocatedChannels = 0;
   int usedChannels = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "devices/FontFile.h"
 #include "devices/video/CopyPixels.h"
+#include "devices/video/TextCache.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -14,10 +15,6 @@
 #include <utility>
 
 namespace {
-
-// The text cache is dropped whole when it grows past this; the game draws
-// a handful of different texts per frame.
-constexpr std::size_t TextCacheLimit = 64;
 
 SDL_Surface* NewBackSurface() {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, SurfaceWidth, SurfaceHeight, 32, SDL_PIXELFORMAT_RGB888);
@@ -56,18 +53,15 @@ TRect Placed(long long x, long long y, int w, int h) {
   return {along(x, SurfaceWidth), along(y, SurfaceHeight), along(x + w, SurfaceWidth), along(y + h, SurfaceHeight)};
 }
 
-SDL_Color ToSDL(TColor c) {
-  return SDL_Color{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), 255};
-}
-
 }  // namespace
 
-TFontLibrary::TFontLibrary() {
+TFontLibrary::TFontLibrary() : texts(std::make_unique<TTextCache>(*this)) {
   if (!TTF_WasInit() && TTF_Init() != 0)
     throw std::runtime_error(std::string("cannot start the font renderer: ") + TTF_GetError());
 }
 
 TFontLibrary::~TFontLibrary() {
+  texts.reset();
   for (auto& [key, font] : fonts) TTF_CloseFont(font);
 }
 
@@ -90,37 +84,16 @@ TTF_Font* TFontLibrary::Open(const std::string& face, int points) {
 TCanvas::TCanvas(SDL_Surface* target, TFontLibrary& fonts, TFillMemory& memory)
     : target(target), fonts(fonts), memory(memory) {}
 
-TCanvas::~TCanvas() {
-  for (auto& [key, s] : textCache) SDL_FreeSurface(s);
-}
+TCanvas::~TCanvas() = default;
 
 void TCanvas::FillRect(const TRect& r) {
   if (Quiet || r.Right <= r.Left || r.Bottom <= r.Top) return;
   memory.Fill(r, Brush.Color);
 }
 
-SDL_Surface* TCanvas::Rendered(const TextView& view) {
-  auto it = textCache.find(view);
-  if (it != textCache.end()) return it->second;
-  if (textCache.size() >= TextCacheLimit) {
-    for (auto& [k, s] : textCache) SDL_FreeSurface(s);
-    textCache.clear();
-  }
-  TextKey key{std::string(view.face), std::string(view.text), view.size, view.fg, view.bg};
-  TTF_Font* font = fonts.Open(key.face, key.size);
-  SDL_Surface* shaded = TTF_RenderUTF8_Shaded(font, key.text.c_str(), ToSDL(key.fg), ToSDL(key.bg));
-  SDL_Surface* converted = nullptr;
-  if (shaded) {
-    converted = SDL_ConvertSurfaceFormat(shaded, SDL_PIXELFORMAT_RGB888, 0);
-    SDL_FreeSurface(shaded);
-  }
-  textCache.emplace(std::move(key), converted);
-  return converted;
-}
-
 void TCanvas::TextOut(int x, int y, const std::string& text) {
   if (Quiet || text.empty()) return;
-  SDL_Surface* s = Rendered(TextView{Font.Name, text, Font.Size, Font.Color, Brush.Color});
+  SDL_Surface* s = fonts.Texts().Surface(TTextKey{Font.Name, Font.Size, text, Font.Color, Brush.Color});
   if (!s) return;
   // The rendered text has the surface's format and neither a key nor a
   // blend: SDL's blit would be the same copy, found its way to at more cost.

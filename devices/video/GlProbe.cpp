@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#if defined(__linux__)
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -49,7 +49,7 @@ bool RunAsGlProbe(int argc, char** argv) {
 }
 
 std::string ProbeGlRenderer() {
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#if defined(__linux__)
   if (!answersProbe) return {};
   int out[2];
   if (pipe(out) != 0) return {};

@@ -42,15 +42,17 @@ void CopyTurned(const std::uint32_t* src, int srcPitch, int w, int h, std::uint3
   }
 }
 
-bool RenderTurned(SDL_Renderer* renderer, SDL_Texture* target, int rotation, const std::function<void()>& draw) {
+bool RenderTurned(SDL_Renderer* renderer, SDL_Texture* target, int rotation, int prescale, const SDL_Rect& onto,
+                  const std::function<void()>& draw) {
   if (!target || SDL_SetRenderTarget(renderer, target) != 0) return false;
+  SDL_RenderSetScale(renderer, static_cast<float>(prescale), static_cast<float>(prescale));
   draw();
   SDL_SetRenderTarget(renderer, nullptr);
-  int w = 0, h = 0;
-  SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
-  // Turned about its centre, the picture's rectangle centred on the
-  // output's covers it exactly.
-  const SDL_Rect dst{(h - w) / 2, (w - h) / 2, w, h};
+  // Turned a quarter about its centre, a rectangle of the other shape
+  // centred on onto covers it exactly.
+  const bool quarter = rotation == 90 || rotation == 270;
+  const int w = quarter ? onto.h : onto.w, h = quarter ? onto.w : onto.h;
+  const SDL_Rect dst{onto.x + (onto.w - w) / 2, onto.y + (onto.h - h) / 2, w, h};
   SDL_RenderCopyEx(renderer, target, nullptr, &dst, rotation, nullptr, SDL_FLIP_NONE);
   return true;
 }

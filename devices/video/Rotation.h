@@ -10,6 +10,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
 
 // The size the window shows at scale 1: the picture's, or turned.
 int TurnedWidth(int rotation);
@@ -22,9 +23,10 @@ int TurnedHeight(int rotation);
 void CopyTurned(const std::uint32_t* src, int srcPitch, int w, int h, std::uint32_t* dst, int dstPitch,
                 int rotation, int scale);
 
-// Through a renderer whose logical size is the turned picture's: draw
-// paints the upright picture and its overlays into target (a render target
-// of the picture's size), which then goes onto the renderer's output
-// turned. False, with nothing drawn, where the renderer cannot draw into
-// a texture.
-bool RenderTurned(SDL_Renderer* renderer, SDL_Texture* target, int rotation, const std::function<void()>& draw);
+// Through a renderer: draw paints the upright picture and its overlays
+// into target (a render target of the picture's size times prescale, drawn
+// at that scale), which then goes onto the renderer's output turned (0:
+// upright) to cover the rectangle onto. False, with nothing drawn, where
+// the renderer cannot draw into a texture.
+bool RenderTurned(SDL_Renderer* renderer, SDL_Texture* target, int rotation, int prescale, const SDL_Rect& onto,
+                  const std::function<void()>& draw);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "devices/video/GlProbe.h"
+#include "devices/video/PictureFit.h"
 #include "devices/video/Rotation.h"
 #include "devices/xprobe/XServer.h"
 
@@ -37,20 +38,27 @@ const char* GlRendererName() {
   return glGetString ? reinterpret_cast<const char*>(glGetString(GL_RENDERER_NAME)) : nullptr;
 }
 
+}  // namespace
+
 // A GL renderer that draws on the CPU (no graphics card, a virtual display)
-// costs several times what SDL's own software path does.
-bool DrawsOnTheCpu(SDL_Renderer* renderer) {
+// costs several times what copying the picture into the window's pixels
+// does, and so does SDL's software renderer, which SDL falls back on where
+// no other opens (measured here full screen on 1920 x 1080: more than a
+// whole core, against 12 %).
+bool RendererDrawsOnTheCpu(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
-  return CpuRendererName(GlRendererName());
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if (std::strcmp(info.name, "software") == 0) return true;
+  return std::strncmp(info.name, "opengl", 6) == 0 && CpuRendererName(GlRendererName());
 }
+
+namespace {
 
 // Whether GL draws on a graphics card here. The X server tells without
 // loading GL where it can; elsewhere the name GL's renderer gives, asked in
 // a process of its own, says where the drawing is done.
 bool GraphicsCardDraws(const TXServer& server) {
-#if (defined(__linux__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)) && \
-    !defined(__EMSCRIPTEN__)
+#if defined(__linux__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)
   switch (server.GlCard()) {
     case TGlCard::NoCard: return false;
     case TGlCard::Likely: return true;  // the renderer made in Show has the last word
@@ -75,111 +83,42 @@ void SetGameIcon(SDL_Window* window) {
   }
 }
 
-// The largest whole scale up to wanted at which a picture of w x h fits the
-// screen's usable area; at least 1.
-int FittingScale(int wanted, int w, int h) {
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return wanted;
-  int s = wanted;
-  while (s > 1 && (w * s > usable.w || h * s > usable.h)) --s;
-  return s;
+// The rows of one 32-bit surface into another of its size and format. SDL's
+// own copy of rows whose length is not a multiple of 16 bytes moves 8 bytes
+// at a time, and took half of the whole program's time.
+void CopyRows(const SDL_Surface* from, SDL_Surface* to, int x, int y) {
+  const std::size_t bytes = static_cast<std::size_t>(from->w) * 4;
+  for (int row = 0; row < from->h; ++row)
+    std::memcpy(static_cast<Uint8*>(to->pixels) + (y + row) * to->pitch + x * 4,
+                static_cast<const Uint8*>(from->pixels) + row * from->pitch, bytes);
 }
 
-SDL_Rect ToSdl(const TRect& r) { return SDL_Rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}; }
-
 }  // namespace
-
-// Overlays on the window's own pixels: each of the picture's pixels is a
-// square of scale x scale there.
-class TSdlWindow::TPixelsCanvas final : public TOverlayCanvas {
- public:
-  TPixelsCanvas(TSdlWindow& owner, SDL_Surface* out, const SDL_Rect& picture, int scale)
-      : owner(owner), out(out), picture(picture), scale(scale) {}
-
-  void FillRect(const TRect& r, TColor c) override {
-    SDL_Rect onWindow = Scaled(ToSdl(r));
-    SDL_FillRect(out, &onWindow, SDL_MapRGB(out->format, Uint8(c >> 16), Uint8(c >> 8), Uint8(c)));
-  }
-  void TextSize(const std::string& text, const TOverlayFont& font, int& w, int& h) override {
-    SDL_Surface* s = owner.Text(text, font);
-    w = s ? s->w : 0;
-    h = s ? s->h : 0;
-  }
-  void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) override {
-    if (SDL_Surface* s = owner.Text(text, font)) {
-      SDL_Rect onWindow = Scaled(SDL_Rect{x, y, s->w, s->h});
-      SDL_BlitScaled(s, nullptr, out, &onWindow);
-    }
-  }
-
- private:
-  SDL_Rect Scaled(const SDL_Rect& r) const {
-    return SDL_Rect{picture.x + r.x * scale, picture.y + r.y * scale, r.w * scale, r.h * scale};
-  }
-
-  TSdlWindow& owner;
-  SDL_Surface* out;
-  SDL_Rect picture;
-  int scale;
-};
-
-// Overlays through the renderer, in its logical size: the picture's pixels.
-class TSdlWindow::TRendererCanvas final : public TOverlayCanvas {
- public:
-  TRendererCanvas(TSdlWindow& owner, SDL_Renderer* renderer) : owner(owner), renderer(renderer) {}
-
-  void FillRect(const TRect& r, TColor c) override {
-    const SDL_Rect rect = ToSdl(r);
-    SDL_SetRenderDrawColor(renderer, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255);
-    SDL_RenderFillRect(renderer, &rect);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);  // the border's black
-  }
-  void TextSize(const std::string& text, const TOverlayFont& font, int& w, int& h) override {
-    SDL_Surface* s = owner.Text(text, font);
-    w = s ? s->w : 0;
-    h = s ? s->h : 0;
-  }
-  void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) override {
-    SDL_Texture* t = owner.TextTexture(text, font);
-    int w = 0, h = 0;
-    if (!t || SDL_QueryTexture(t, nullptr, nullptr, &w, &h) != 0) return;
-    const SDL_Rect rect{x, y, w, h};
-    SDL_RenderCopy(renderer, t, nullptr, &rect);
-  }
-
- private:
-  TSdlWindow& owner;
-  SDL_Renderer* renderer;
-};
 
 TSdlWindow::TSdlWindow(TFontLibrary& fonts, const char* caption, const TWindowOptions& options)
     : TDXDraw(fonts), fonts(fonts), caption(caption) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
   const int wanted = options.Scale < 1 ? 1 : options.Scale;
   wantedScale = wanted;
+  scaling = options.Scaling;
   rotation = IsRotation(options.Rotation) ? options.Rotation : 0;
-  scale = FittingScale(wanted, TurnedWidth(rotation), TurnedHeight(rotation));
-  if (scale < wanted)
-    std::fprintf(stderr, "zephra: --scale %d does not fit the screen; showing the picture at scale %d\n", wanted,
-                 scale);
+  const TWindowFit fit = WindowFit();
+  windowW = fit.W;
+  windowH = fit.H;
   windowX = 203;
   windowY = 481;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
-      (windowX + TurnedWidth(rotation) * scale > usable.x + usable.w ||
-       windowY + TurnedHeight(rotation) * scale > usable.y + usable.h)) {
+      (windowX + windowW > usable.x + usable.w || windowY + windowH > usable.y + usable.h)) {
     windowX = SDL_WINDOWPOS_CENTERED;
     windowY = SDL_WINDOWPOS_CENTERED;
   }
   OpenWindow(false);
   xServer = std::make_unique<TXServer>(window);
   managerFullscreen = xServer->ManagerFullscreen();
-  softwareFirst = !GraphicsCardDraws(*xServer);
-#ifdef __EMSCRIPTEN__
-  // In a browser the page scales the canvas; the picture goes into it
+  // On a page the page scales the canvas; the picture goes into it
   // straight from memory, where the pixels stay exactly the game's.
-  softwareFirst = true;
-#endif
+  softwareFirst = options.Page || !GraphicsCardDraws(*xServer);
   if (options.Fullscreen && !managerFullscreen) {
     CloseWindow();
     OpenWindow(true);
@@ -188,11 +127,35 @@ TSdlWindow::TSdlWindow(TFontLibrary& fonts, const char* caption, const TWindowOp
     fullscreen = options.Fullscreen;
   }
   Show();
+  if (wanted > 1) LeaveRoomForTheFrame();
+  const TWindowFit shown = WindowFit();
+  if (!shown.Fits)
+    std::fprintf(stderr, "zephra: --scale %d does not fit the screen; showing the picture at scale %.3g\n", wanted,
+                 shown.Scale);
+}
+
+void TSdlWindow::LeaveRoomForTheFrame() {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (fullscreen) return;
+  SDL_PumpEvents();
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
+  frameW = left + right;
+  frameH = top + bottom;
+  const TWindowFit fit = WindowFit();
+  if (fit.W == windowW && fit.H == windowH) return;
+  windowW = fit.W;
+  windowH = fit.H;
+  SDL_SetWindowSize(window, windowW, windowH);
+  // Centred with its frame: SDL places the window's inside.
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+    SDL_SetWindowPosition(window, usable.x + left + (usable.w - windowW - frameW) / 2,
+                          usable.y + top + (usable.h - windowH - frameH) / 2);
 }
 
 void TSdlWindow::OpenWindow(bool fill) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
-  int x = windowX, y = windowY, w = TurnedWidth(rotation) * scale, h = TurnedHeight(rotation) * scale;
+  int x = windowX, y = windowY, w = windowW, h = windowH;
   if (fill) {
     // A window of the screen's size that no manager moves or decorates.
     SDL_Rect screen{0, 0, w, h};
@@ -214,15 +177,16 @@ void TSdlWindow::OpenWindow(bool fill) {
 void TSdlWindow::Show() {
   if (!softwareFirst) {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (renderer && DrawsOnTheCpu(renderer)) {
+    if (renderer && RendererDrawsOnTheCpu(renderer)) {
       SDL_DestroyRenderer(renderer);
       renderer = nullptr;
       softwareFirst = true;
     }
   }
   if (renderer) {
-    SDL_RenderSetLogicalSize(renderer, TurnedWidth(rotation), TurnedHeight(rotation));
-    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+    // A new renderer starts in whole squares, laid out by itself.
+    rendererSmooth = true;
+    LayRenderer(false);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     RecreateTexture();
     if (!texture) throw std::runtime_error(std::string("cannot create the window's picture: ") + SDL_GetError());
@@ -237,9 +201,15 @@ void TSdlWindow::Show() {
   SDL_RaiseWindow(window);
 }
 
-void TSdlWindow::ForgetTexts() {
-  for (auto& [key, t] : textTextures) SDL_DestroyTexture(t);
-  textTextures.clear();
+SDL_Texture* TSdlWindow::Target(int prescale) {
+  int w = 0, h = 0;
+  if (turnedTarget && (SDL_QueryTexture(turnedTarget, nullptr, nullptr, &w, &h) != 0 ||
+                       w != SurfaceWidth * prescale || h != SurfaceHeight * prescale))
+    ForgetTurned();
+  if (!turnedTarget)
+    turnedTarget = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                     SurfaceWidth * prescale, SurfaceHeight * prescale);
+  return turnedTarget;
 }
 
 void TSdlWindow::ForgetTurned() {
@@ -247,8 +217,28 @@ void TSdlWindow::ForgetTurned() {
   turnedTarget = nullptr;
 }
 
+TWindowFit TSdlWindow::WindowFit() const {
+  const int w = TurnedWidth(rotation), h = TurnedHeight(rotation);
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {w * wantedScale, h * wantedScale, true, double(wantedScale)};
+  return FitWindow(wantedScale, w, h, usable.w - frameW, usable.h - frameH, scaling);
+}
+
+void TSdlWindow::LayRenderer(bool smooth) {
+  if (smooth == rendererSmooth) return;
+  rendererSmooth = smooth;
+  // Whole squares: the renderer lays the picture out itself. Smoothly, the
+  // picture goes onto the output at the size worked out here.
+  if (smooth) {
+    SDL_RenderSetLogicalSize(renderer, 0, 0);
+  } else {
+    SDL_RenderSetLogicalSize(renderer, TurnedWidth(rotation), TurnedHeight(rotation));
+    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+  }
+}
+
 void TSdlWindow::CloseWindow() {
-  borderedW = borderedH = borderedScale = 0;
+  borderedW = borderedH = 0;
   ForgetTexts();
   ForgetTurned();
   if (texture) SDL_DestroyTexture(texture);
@@ -287,7 +277,6 @@ void TSdlWindow::RecreateTexture() {
 
 TSdlWindow::~TSdlWindow() {
   CloseWindow();
-  for (auto& [key, s] : texts) SDL_FreeSurface(s);
   SDL_FreeSurface(composed);
   SDL_FreeSurface(turned);
 }
@@ -302,19 +291,20 @@ void TSdlWindow::SetRotation(int degrees) {
     SDL_FreeSurface(turned);
     composed = turned = nullptr;
   }
-  const int w = TurnedWidth(rotation), h = TurnedHeight(rotation);
-  scale = FittingScale(wantedScale, w, h);
-  if (renderer) SDL_RenderSetLogicalSize(renderer, w, h);
-  borderedW = borderedH = borderedScale = 0;
+  const TWindowFit fit = WindowFit();
+  windowW = fit.W;
+  windowH = fit.H;
+  if (renderer && !rendererSmooth) SDL_RenderSetLogicalSize(renderer, TurnedWidth(rotation), TurnedHeight(rotation));
+  borderedW = borderedH = 0;
   // A window that fills the screen stays as it is; the one it goes back to
   // takes the new shape (the manager's fullscreen keeps that size for then).
   if (!fullscreen || managerFullscreen) {
-    SDL_SetWindowSize(window, w * scale, h * scale);
+    SDL_SetWindowSize(window, windowW, windowH);
     SDL_Rect usable;
     int x = 0, y = 0;
     SDL_GetWindowPosition(window, &x, &y);
     if (!fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
-        (x + w * scale > usable.x + usable.w || y + h * scale > usable.y + usable.h))
+        (x + windowW > usable.x + usable.w || y + windowH > usable.y + usable.h))
       SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
   Repaint();
@@ -340,109 +330,104 @@ bool TSdlWindow::PresentWaitsForRefresh() const {
 void TSdlWindow::Present(const TDirectDrawSurface& back) {
   SDL_Surface* surface = back.Handle();
   if (texture) SDL_UpdateTexture(texture, nullptr, surface->pixels, surface->pitch);
-  Repaint();
+  if (renderer) Repaint();
+  else PaintWindowPixels(false);
 }
 
-SDL_Surface* TSdlWindow::Text(const std::string& text, const TOverlayFont& font) {
-  const TTextKey key{text, font.Face, font.Points, font.Color, font.Back};
-  auto it = texts.find(key);
-  if (it != texts.end()) return it->second;
-  SDL_Surface* converted = nullptr;
-  auto sdl = [](TColor c) { return SDL_Color{Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255}; };
-  if (SDL_Surface* s = TTF_RenderUTF8_Shaded(fonts.Open(font.Face, font.Points), text.c_str(), sdl(font.Color),
-                                             sdl(font.Back))) {
-    converted = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB888, 0);
-    SDL_FreeSurface(s);
-  }
-  texts.emplace(key, converted);
-  return converted;
-}
-
-SDL_Texture* TSdlWindow::TextTexture(const std::string& text, const TOverlayFont& font) {
-  const TTextKey key{text, font.Face, font.Points, font.Color, font.Back};
-  auto it = textTextures.find(key);
-  if (it != textTextures.end()) return it->second;
-  SDL_Surface* s = Text(text, font);
-  SDL_Texture* t = s ? SDL_CreateTextureFromSurface(renderer, s) : nullptr;
-  textTextures.emplace(key, t);
-  return t;
-}
-
-SDL_Surface* TSdlWindow::TurnedPicture(SDL_Surface* back) {
+SDL_Surface* TSdlWindow::ComposedPicture(SDL_Surface* back) {
   if (!composed) composed = SDL_CreateRGBSurfaceWithFormat(0, SurfaceWidth, SurfaceHeight, 32, back->format->format);
+  if (!composed) return nullptr;
+  CopyRows(back, composed, 0, 0);
+  PaintOverlays(composed, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, 1);
+  if (!rotation) return composed;
   const int w = TurnedWidth(rotation), h = TurnedHeight(rotation);
   if (turned && (turned->w != w || turned->h != h)) {
     SDL_FreeSurface(turned);
     turned = nullptr;
   }
   if (!turned) turned = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, back->format->format);
-  if (!composed || !turned) return nullptr;
-  SDL_BlitSurface(back, nullptr, composed, nullptr);
-  TPixelsCanvas canvas(*this, composed, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, 1);
-  DrawOverlays(canvas);
+  if (!turned) return nullptr;
   CopyTurned(static_cast<const std::uint32_t*>(composed->pixels), composed->pitch / 4, SurfaceWidth, SurfaceHeight,
              static_cast<std::uint32_t*>(turned->pixels), turned->pitch / 4, rotation, 1);
   return turned;
 }
 
-void TSdlWindow::PaintWindowPixels() {
+void TSdlWindow::PaintWindowPixels(bool wholeWindow) {
   SDL_Surface* out = SDL_GetWindowSurface(window);
   if (!out) return;
-  // Turned, the overlays are drawn into the picture before it turns.
+  const int pw = TurnedWidth(rotation), ph = TurnedHeight(rotation);
+  const TPictureFit fit = FitPicture(out->w, out->h, pw, ph, scaling);
+  // Turned or scaled smoothly, the overlays are drawn into the picture
+  // first, and turn and scale with it.
   SDL_Surface* picture = Surface().Handle();
-  if (rotation) picture = TurnedPicture(picture);
+  const bool composing = rotation || fit.Smooth;
+  if (composing) picture = ComposedPicture(picture);
   if (!picture) return;
-  const int pw = picture->w, ph = picture->h;
-  // The largest whole scale that fits, centred; the black around it is
-  // laid once for each size of the window.
-  const int s = std::max(1, std::min(out->w / pw, out->h / ph));
-  SDL_Rect dst{(out->w - pw * s) / 2, (out->h - ph * s) / 2, pw * s, ph * s};
-  if (borderedW != out->w || borderedH != out->h || borderedScale != s) {
+  // Centred; the black around it is laid once for each size of the window
+  // and of the picture on it.
+  SDL_Rect dst{fit.X, fit.Y, fit.W, fit.H};
+  if (borderedW != out->w || borderedH != out->h || bordered.X != fit.X || bordered.Y != fit.Y ||
+      bordered.W != fit.W || bordered.H != fit.H) {
     SDL_FillRect(out, nullptr, 0);
     borderedW = out->w;
     borderedH = out->h;
-    borderedScale = s;
+    bordered = fit;
+    wholeWindow = true;
   }
-  if (s == 1 && picture->format->format == out->format->format && out->w >= pw && out->h >= ph &&
-      !SDL_MUSTLOCK(out)) {
-    // Row by row with the C library's copy: SDL's own copy of rows whose
-    // length is not a multiple of 16 bytes moves 8 bytes at a time, and
-    // took half of the whole program's time.
-    const std::size_t bytes = static_cast<std::size_t>(pw) * 4;
-    for (int y = 0; y < ph; ++y)
-      std::memcpy(static_cast<Uint8*>(out->pixels) + (dst.y + y) * out->pitch + dst.x * 4,
-                  static_cast<const Uint8*>(picture->pixels) + y * picture->pitch, bytes);
+  const int s = fit.Prescale;
+  if (fit.Smooth) {
+    scaler.ScaleSurface(picture, out, fit);
+  } else if (s == 1 && picture->format->format == out->format->format && out->w >= pw && out->h >= ph &&
+             !SDL_MUSTLOCK(out)) {
+    CopyRows(picture, out, dst.x, dst.y);
   } else if (s == 1) {
     SDL_BlitSurface(picture, nullptr, out, &dst);
   } else {
     SDL_BlitScaled(picture, nullptr, out, &dst);
   }
-  if (!rotation) {
-    TPixelsCanvas canvas(*this, out, dst, s);
-    DrawOverlays(canvas);
+  if (!composing) {
+    PaintOverlays(out, dst, s);
   }
-  SDL_UpdateWindowSurface(window);
+  // A new frame changes the picture alone; the X server is handed the
+  // black around it only when it is laid, or the window was uncovered.
+  SDL_Rect shown;
+  const SDL_Rect all{0, 0, out->w, out->h};
+  if (wholeWindow || !SDL_IntersectRect(&dst, &all, &shown)) SDL_UpdateWindowSurface(window);
+  else SDL_UpdateWindowSurfaceRects(window, &shown, 1);
 }
 
 void TSdlWindow::Repaint() {
   if (!renderer) {
-    PaintWindowPixels();
+    PaintWindowPixels(true);
     return;
   }
   if (!texture) return;
-  // Only a picture that leaves a border needs the black around it.
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer, &w, &h);
-  if (w != TurnedWidth(rotation) * scale || h != TurnedHeight(rotation) * scale) SDL_RenderClear(renderer);
+  const int pw = TurnedWidth(rotation), ph = TurnedHeight(rotation);
+  // A renderer that cannot draw into a texture keeps to whole squares.
+  TPictureFit fit = FitPicture(w, h, pw, ph, SDL_RenderTargetSupported(renderer) ? scaling : TScaling::Whole);
+  // Turned or smooth, the picture and its overlays are drawn upright into a
+  // texture of the picture's size in whole squares of the prescale, which
+  // then goes onto the output: turned, scaled down smoothly, or both.
+  SDL_Texture* target = rotation || fit.Smooth ? Target(fit.Smooth ? fit.Prescale : 1) : nullptr;
+  if (fit.Smooth && !target) fit = FitPicture(w, h, pw, ph, TScaling::Whole);
+  LayRenderer(fit.Smooth);
+  // Only a picture that leaves a border needs the black around it.
+  if (fit.X > 0 || fit.Y > 0 || fit.W < w || fit.H < h) SDL_RenderClear(renderer);
   const auto draw = [this] {
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    TRendererCanvas canvas(*this, renderer);
-    DrawOverlays(canvas);
+    RenderOverlays();
   };
-  if (rotation && !turnedTarget)
-    turnedTarget = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, SurfaceWidth,
-                                     SurfaceHeight);
-  // A renderer that cannot draw into a texture shows the picture upright.
-  if (!rotation || !RenderTurned(renderer, turnedTarget, rotation, draw)) draw();
+  if (target) {
+    SDL_SetTextureScaleMode(target, fit.Smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    // In whole squares the renderer's logical size is the picture's.
+    const SDL_Rect onto = fit.Smooth ? SDL_Rect{fit.X, fit.Y, fit.W, fit.H} : SDL_Rect{0, 0, pw, ph};
+    if (!RenderTurned(renderer, target, rotation, fit.Smooth ? fit.Prescale : 1, onto, draw)) draw();
+  } else {
+    // Upright in whole squares, straight onto the output; a renderer that
+    // cannot draw into a texture shows a turned picture upright too.
+    draw();
+  }
   SDL_RenderPresent(renderer);  // waits for the vertical blank
 }

@@ -1,21 +1,22 @@
 // The game's window: a real window with vsync where a graphics card draws,
 // or the picture copied straight into the window's pixels where none does.
-// The picture is always shown at the largest whole-number scale that fits
-// the window, centred on black; the game never learns how it is shown.
+// The picture is shown as large as the window holds, centred on black:
+// sharp at any size (devices/video/PictureFit.h); the game never learns how
+// it is shown.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 
 #include "devices/Display.h"
 #include "devices/Window.h"
+#include "devices/video/PictureFit.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Rect;
 class TXServer;
 
 class TSdlWindow final : public TDXDraw, public TWindow {
@@ -34,18 +35,14 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   // The graphics device was reset: its textures are gone.
   void RecreateTexture();
 
-  // The scale the window opened at: the one asked for, or less where the
-  // screen is too small for it.
-  int WindowScale() const { return scale; }
-
   bool Fullscreen() const override { return fullscreen; }
   void SetFullscreen(bool on) override;
   // Also when the window was uncovered, resized or made anew.
   void Repaint() override;
   double RefreshRate() const override;
   bool PresentWaitsForRefresh() const override;
-  // Turned, a window takes the turned picture's shape at the largest whole
-  // scale up to the one asked for that fits the screen.
+  // Turned, a window takes the turned picture's shape at the scale asked
+  // for, or the largest that fits the screen.
   int Rotation() const override { return rotation; }
   void SetRotation(int degrees) override;
 
@@ -55,31 +52,43 @@ class TSdlWindow final : public TDXDraw, public TWindow {
  private:
   class TPixelsCanvas;
   class TRendererCanvas;
-  struct TTextKey {
-    std::string text, face;
-    int points;
-    TColor color, back;
-    bool operator<(const TTextKey& o) const {
-      return std::tie(text, face, points, color, back) < std::tie(o.text, o.face, o.points, o.color, o.back);
-    }
-  };
 
+  // The window's size for the scale asked for, turned as it is, with room
+  // for the window manager's frame around it.
+  TWindowFit WindowFit() const;
+  // Once the window manager has framed the window, how large the frame is
+  // is known: a window too large with it is made smaller.
+  void LeaveRoomForTheFrame();
   void OpenWindow(bool fullscreen);
   void CloseWindow();
   void Show();
-  void PaintWindowPixels();
-  // The picture with its overlays, turned, for the window's pixels.
-  SDL_Surface* TurnedPicture(SDL_Surface* back);
+  // A new frame paints the picture's rectangle; all of it where the window
+  // needs painting whole.
+  void PaintWindowPixels(bool wholeWindow);
+  // The picture with its overlays (turned where it is) for the window's pixels.
+  SDL_Surface* ComposedPicture(SDL_Surface* back);
+  // The renderer lays whole squares out itself, or takes them smoothly.
+  void LayRenderer(bool smooth);
+  // The texture the picture is drawn upright into at the prescale.
+  SDL_Texture* Target(int prescale);
   void ForgetTurned();
-  // An overlay's text, rendered once in the picture's pixel format.
+  // The overlays over the picture placed at picture (scaled by scale) in
+  // out, or through the renderer (devices/video/SdlOverlays.cpp).
+  void PaintOverlays(SDL_Surface* out, const SDL_Rect& picture, int scale);
+  void RenderOverlays();
+  // An overlay's text from the texts the fonts keep (the canvas's too), as
+  // a surface and as a texture of the renderer; the renderer's go with it.
   SDL_Surface* Text(const std::string& text, const TOverlayFont& font);
   SDL_Texture* TextTexture(const std::string& text, const TOverlayFont& font);
   void ForgetTexts();
+  TFontLibrary& Fonts() { return fonts; }
 
   TFontLibrary& fonts;
   std::string caption;
   int wantedScale = 1;
-  int scale = 1;
+  TScaling scaling = TScaling::Smooth;
+  int windowW = SurfaceWidth, windowH = SurfaceHeight;  // out of fullscreen
+  int frameW = 0, frameH = 0;                            // the manager's frame, where known
   int rotation = 0;
   int windowX = 0, windowY = 0;
   bool fullscreen = false;
@@ -92,17 +101,22 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   std::unique_ptr<TXServer> xServer;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
-  std::map<TTextKey, SDL_Surface*> texts;
-  std::map<TTextKey, SDL_Texture*> textTextures;
-  // Turned: the picture and its overlays upright, before they turn (a
-  // render target, or the window pixels' composed picture and its turn).
+  bool rendererSmooth = false;
+  // Turned or smooth: the picture and its overlays upright, before they
+  // turn or scale (a render target at the prescale, or the window pixels'
+  // composed picture and its turn).
   SDL_Texture* turnedTarget = nullptr;
   SDL_Surface* composed = nullptr;
   SDL_Surface* turned = nullptr;
-  // The window size and scale the black border was laid for.
-  int borderedW = 0, borderedH = 0, borderedScale = 0;
+  TSharpScaler scaler;
+  // The window size and the picture's place the black border was laid for.
+  int borderedW = 0, borderedH = 0;
+  TPictureFit bordered;
 };
 
 // Whether a GL renderer of that name draws on the CPU (Mesa's software
 // rasterisers); no name, no GL: true.
 bool CpuRendererName(const char* name);
+// Whether the renderer draws on the CPU: SDL's software renderer, or GL on
+// one of those rasterisers. The window's own pixels are lighter there.
+bool RendererDrawsOnTheCpu(SDL_Renderer* renderer);

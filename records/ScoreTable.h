@@ -1,17 +1,16 @@
 // The table of the best scores, kept beside the kept games: the ten best
 // games played, each with its date, its length and its replay's file name.
 //
-//   zephra-scores 1
-//   12340 5980 2026-12-14 19:30:12 2026-12-14_193012_12340.replay
+//   zephra-scores 2
+//   12340 5980 2026-12-14T18:30:12Z 2026-12-14T183012Z_12340.replay
 //
-// One line a game: score, game frames, date and time it started, the file.
-// It is written whole through a temporary file, and read tolerantly: a
-// damaged table is set aside under another name with one line on standard
-// error, and what could be read of it is kept.
+// One line a game: score, game frames, the UTC date and time it started,
+// the file. Version 1 (a local date and time in two words) still reads, its
+// dates taken as the local times they were; a table is always written in
+// version 2. A version newer than this program's is left as it is.
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,18 +18,26 @@
 struct TScoreEntry {
   std::int32_t Score = 0;
   std::uint64_t Frames = 0;  // the game's length in game frames (16 ms each)
-  std::string When;          // "YYYY-MM-DD HH:MM:SS", local time of its start
+  std::string When;          // its start, "YYYY-MM-DDTHH:MM:SSZ" in UTC
   std::string Replay;        // the replay's file name in the replays folder
   friend bool operator==(const TScoreEntry&, const TScoreEntry&) = default;
 };
+
+// Only a game that scored enters the table: one quit before its first
+// point is kept as a replay, not ranked.
+inline bool Ranked(const TScoreEntry& e) { return e.Score > 0; }
 
 struct TScoreTable {
   static constexpr std::size_t Size = 10;
   std::vector<TScoreEntry> Entries;  // best first; on a tie the earlier game first
 
   // Puts a game in its place; returns the place (1..Size), or 0 when it is
-  // not among the best. A game equal to one in the table comes after it.
+  // not among the best. A game equal to one in the table comes after it. The
+  // same game entered again (its replay and date) stays where it is, so that
+  // entering twice, after a crash between two writes, changes nothing.
   int Enter(const TScoreEntry& entry);
+  // The place of the game with this replay, or 0.
+  int PlaceOf(const std::string& replay) const;
 };
 
 // Reading and writing the text.
@@ -38,6 +45,7 @@ struct TScoreText {
   TScoreTable Table;  // what could be read, in order
   int BadLine = 0;    // the first damaged line, or 0 when the whole text read
   std::string What;   // what is wrong with it
+  int Version = 0;    // a version this program does not read, when not 0
 };
 TScoreText ParseScoreTable(const std::string& text);
 std::string FormatScoreTable(const TScoreTable& table);
@@ -46,21 +54,11 @@ std::string FormatScoreTable(const TScoreTable& table);
 using TWarn = std::function<void(const std::string&)>;
 void WarnOnStandardError(const std::string& line);
 
-// The table at path: empty when there is none. A damaged one is set aside as
-// PATH.damaged-DATE with one line on warn, and what could be read of it is
-// written back as the table. Never throws for a damaged file; a file that
-// cannot be read or set aside is named on warn and read as empty.
-TScoreTable LoadScoreTable(const std::string& path, const TWarn& warn = WarnOnStandardError);
-// Writes the table whole: a temporary beside it, then one rename over it.
-// Throws std::runtime_error "PATH: why" when it cannot.
-void SaveScoreTable(const std::string& path, const TScoreTable& table);
-// Enters one game in the table at path; returns its place, or 0.
-int EnterScore(const std::string& path, const TScoreEntry& entry, const TWarn& warn = WarnOnStandardError);
-
-// The table as the player reads it (zephra --scores).
+// The table as the player reads it (zephra --scores), in local time.
 std::string ShowScoreTable(const TScoreTable& table);
+// "1st", "2nd", "3rd", "4th" ... "10th".
+std::string PlaceText(int place);
 // A length in game frames as minutes and seconds, "1:35".
 std::string GameLength(std::uint64_t frames);
-
-// The local time t in strftime's format.
-std::string LocalTime(const char* format, std::time_t t);
+// A table's date in local time, in strftime's format ("" when it is none).
+std::string LocalWhen(const std::string& when, const char* format);

@@ -1,16 +1,17 @@
-#include "automation/ScoreTable.h"
+#include "records/ScoreTable.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <stdexcept>
 #include <string_view>
 
-#include "devices/Platform.h"
+#include "records/RecordTime.h"
+#include "shell/GameTime.h"
 
 namespace {
 
-const char* const Header = "zephra-scores 1";
+const char* const Magic = "zephra-scores ";
+constexpr int Version = 2;
 
 template <class T>
 bool ParseWhole(const std::string& text, T max, T& out) {
@@ -40,50 +41,49 @@ std::string TakeWord(std::string_view& rest) {
   return word;
 }
 
-bool ParseEntry(const std::string& line, TScoreEntry& e, std::string& what) {
+// One game's line of a table of version (1 or 2).
+bool ParseEntry(const std::string& line, int version, TScoreEntry& e, std::string& what) {
   std::string_view rest = line;
-  const std::string score = TakeWord(rest), frames = TakeWord(rest), date = TakeWord(rest), time = TakeWord(rest);
+  const std::string score = TakeWord(rest), frames = TakeWord(rest), date = TakeWord(rest);
+  const std::string time = version == 1 ? TakeWord(rest) : std::string();
   // The file name is the rest of the line, which may hold blanks.
   rest.remove_prefix(std::min(rest.find_first_not_of(Blanks), rest.size()));
   e.Replay = rest;
   while (!e.Replay.empty() && (e.Replay.back() == ' ' || e.Replay.back() == '\t')) e.Replay.pop_back();
+  // Version 1 dated its games in local time: read as the time it was.
+  const auto when = version == 1 ? (Shaped(date, "9999-99-99") && Shaped(time, "99:99:99")
+                                        ? WhenTime(date + " " + time)
+                                        : std::nullopt)
+                                 : (Shaped(date, "9999-99-99T99:99:99Z") ? WhenTime(date) : std::nullopt);
   if (!ParseWhole<std::int32_t>(score, INT32_MAX, e.Score)) what = "the score is not a whole number";
   else if (!ParseWhole<std::uint64_t>(frames, UINT64_MAX, e.Frames)) what = "the length is not a whole number";
-  else if (!Shaped(date, "9999-99-99") || !Shaped(time, "99:99:99")) what = "the date is not YYYY-MM-DD HH:MM:SS";
+  else if (!when)
+    what = version == 1 ? "the date is not YYYY-MM-DD HH:MM:SS" : "the date is not YYYY-MM-DDTHH:MM:SSZ";
   else if (e.Replay.empty() || e.Replay.find_first_of("/\\") != std::string::npos)
     what = "the replay's file name is missing or not a plain name";
   else {
-    e.When = date + " " + time;
+    e.When = UtcWhen(*when);
     return true;
   }
   return false;
 }
 
-std::string ReadWhole(const std::string& path, bool& found) {
-  std::error_code ec;
-  found = false;
-  if (!std::filesystem::is_regular_file(PathOf(path), ec)) return {};
-  std::string text, error;
-  found = ReadWholeFile(path, text, error);
-  return text;
+// The version a first line names ("zephra-scores 2"), or 0 when it names none.
+int VersionOf(const std::string& line) {
+  if (line.compare(0, std::char_traits<char>::length(Magic), Magic) != 0) return 0;
+  int v = 0;
+  return ParseWhole<int>(line.substr(std::char_traits<char>::length(Magic)), 1000000, v) ? v : 0;
 }
+
+std::string FirstLine() { return Magic + std::to_string(Version); }
 
 }  // namespace
-
-std::string LocalTime(const char* format, std::time_t t) {
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &t);
-#else
-  localtime_r(&t, &local);
-#endif
-  char out[64];
-  return std::string(out, std::strftime(out, sizeof out, format, &local));
-}
 
 void WarnOnStandardError(const std::string& line) { std::fprintf(stderr, "zephra: %s\n", line.c_str()); }
 
 int TScoreTable::Enter(const TScoreEntry& entry) {
+  for (std::size_t n = 0; n < Entries.size(); ++n)
+    if (Entries[n].Replay == entry.Replay && Entries[n].When == entry.When) return static_cast<int>(n) + 1;
   const auto at = std::find_if(Entries.begin(), Entries.end(), [&](const TScoreEntry& e) { return e.Score < entry.Score; });
   const auto place = static_cast<std::size_t>(at - Entries.begin());
   if (place >= Size) return 0;
@@ -92,10 +92,16 @@ int TScoreTable::Enter(const TScoreEntry& entry) {
   return static_cast<int>(place) + 1;
 }
 
+int TScoreTable::PlaceOf(const std::string& replay) const {
+  for (std::size_t n = 0; n < Entries.size(); ++n)
+    if (Entries[n].Replay == replay) return static_cast<int>(n) + 1;
+  return 0;
+}
+
 TScoreText ParseScoreTable(const std::string& text) {
   TScoreText out;
   int lineNo = 0;
-  bool headerSeen = false;
+  int version = 0;  // of the first line, once read
   std::vector<TScoreEntry> read;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = text.find('\n', at);
@@ -114,18 +120,25 @@ TScoreText ParseScoreTable(const std::string& text) {
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos || line[line.find_first_not_of(" \t")] == '#') continue;
-    if (!headerSeen) {
-      if (line != Header) {
+    if (!version) {
+      version = VersionOf(line);
+      if (version > Version) {
+        // A newer program's: not damaged, only not this program's to read.
+        out.Version = version;
+        out.What = "it is of version " + std::to_string(version) + ", newer than this program reads (1 to " +
+                   std::to_string(Version) + ")";
+        return out;
+      }
+      if (version < 1) {
         out.BadLine = lineNo;
-        out.What = std::string("the first line is not '") + Header + "'";
+        out.What = "the first line is not '" + FirstLine() + "'";
         break;
       }
-      headerSeen = true;
       continue;
     }
     TScoreEntry e;
     std::string what;
-    if (!ParseEntry(line, e, what)) {
+    if (!ParseEntry(line, version, e, what)) {
       // What follows a damaged line is still read: one bad line costs one game.
       if (!out.BadLine) {
         out.BadLine = lineNo;
@@ -135,11 +148,11 @@ TScoreText ParseScoreTable(const std::string& text) {
     }
     read.push_back(e);
   }
-  if (!headerSeen && !out.BadLine) {
+  if (!version && !out.BadLine) {
     // Nothing but blanks: a table is never written so, but a file system
     // that lost its bytes in a power cut leaves one.
     out.BadLine = 1;
-    out.What = text.empty() ? "the file is empty" : std::string("the first line is not '") + Header + "'";
+    out.What = text.empty() ? "the file is empty" : "the first line is not '" + FirstLine() + "'";
   }
   // The best first, earlier games first among equals, as Enter keeps them.
   std::stable_sort(read.begin(), read.end(), [](const TScoreEntry& a, const TScoreEntry& b) {
@@ -151,89 +164,33 @@ TScoreText ParseScoreTable(const std::string& text) {
 }
 
 std::string FormatScoreTable(const TScoreTable& table) {
-  std::string out = std::string(Header) + "\n# score, game frames (16 ms each), date and time of its start, replay file\n";
+  std::string out = FirstLine() + "\n# score, game frames (16 ms each), date and time of its start, replay file\n";
   for (const TScoreEntry& e : table.Entries)
     out += std::to_string(e.Score) + " " + std::to_string(e.Frames) + " " + e.When + " " + e.Replay + "\n";
   return out;
 }
 
-TScoreTable LoadScoreTable(const std::string& path, const TWarn& warn) {
-  bool found = false;
-  const std::string text = ReadWhole(path, found);
-  if (!found) {
-    std::error_code ec;
-    if (std::filesystem::exists(PathOf(path), ec)) warn(path + ": cannot be read; the best scores start empty");
-    return {};
-  }
-  TScoreText parsed = ParseScoreTable(text);
-  if (!parsed.BadLine) return parsed.Table;
-  // Set aside, never lost: the player (or whoever damaged it) may want it.
-  const std::string stamp = LocalTime("%Y-%m-%d_%H%M%S", std::time(nullptr));
-  std::string aside = path + ".damaged-" + stamp;
-  std::error_code ec;
-  for (int n = 2; std::filesystem::exists(PathOf(aside), ec) && n < 1000; ++n)
-    aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
-  const std::string kept = std::to_string(parsed.Table.Entries.size()) + " of its scores kept";
-  if (!ReplaceFileWith(path, aside)) {
-    warn(path + ":" + std::to_string(parsed.BadLine) + ": the best scores are damaged (" + parsed.What +
-         ") and cannot be set aside; " + kept + " for now");
-    return parsed.Table;
-  }
-  SyncFolder(Utf8Of(PathOf(path).parent_path()));
-  std::string saved;
-  try {
-    SaveScoreTable(path, parsed.Table);
-  } catch (const std::exception& e) {
-    saved = std::string("; ") + e.what();
-  }
-  warn(path + ":" + std::to_string(parsed.BadLine) + ": the best scores were damaged (" + parsed.What +
-       "); set aside as " + Utf8Of(PathOf(aside).filename()) + ", " + kept + saved);
-  return parsed.Table;
+std::string PlaceText(int place) {
+  const int tens = place % 100 / 10, last = place % 10;
+  const char* suffix = tens == 1 ? "th" : last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
+  return std::to_string(place) + suffix;
 }
 
-void SaveScoreTable(const std::string& path, const TScoreTable& table) {
-  const std::string tmp = path + ".tmp";
-  std::string error;
-  {
-    TAppendFile f;
-    if (!f.Open(tmp, false, error) || !f.Append(FormatScoreTable(table), error) || !f.Close(error)) {
-      f.Close(error);
-      std::error_code ec;
-      std::filesystem::remove(PathOf(tmp), ec);
-      throw std::runtime_error(path + ": cannot be written: " + error);
-    }
-  }
-  if (!ReplaceFileWith(tmp, path)) {
-    std::error_code ec;
-    std::filesystem::remove(PathOf(tmp), ec);
-    throw std::runtime_error(path + ": cannot be written");
-  }
-  SyncFolder(Utf8Of(PathOf(path).parent_path()));
-}
-
-int EnterScore(const std::string& path, const TScoreEntry& entry, const TWarn& warn) {
-  TScoreTable table = LoadScoreTable(path, warn);
-  const int place = table.Enter(entry);
-  if (place) SaveScoreTable(path, table);
-  return place;
-}
-
-std::string GameLength(std::uint64_t frames) {
-  const std::uint64_t seconds = frames * 16 / 1000;
-  char out[32];
-  std::snprintf(out, sizeof out, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
-                static_cast<unsigned long long>(seconds % 60));
-  return out;
-}
+std::string GameLength(std::uint64_t frames) { return MinutesSeconds(frames); }
 
 std::string ShowScoreTable(const TScoreTable& table) {
   std::string out;
   int place = 0;
   for (const TScoreEntry& e : table.Entries) {
     char line[128];
-    std::snprintf(line, sizeof line, "%2d. %10ld  %s  %6s  ", ++place, static_cast<long>(e.Score),
-                  e.When.substr(0, 16).c_str(), GameLength(e.Frames).c_str());
+    std::snprintf(line, sizeof line, "%2d. %10ld  %16s  %6s  ", ++place, static_cast<long>(e.Score),
+                  LocalWhen(e.When, "%Y-%m-%d %H:%M").c_str(), GameLength(e.Frames).c_str());
     out += line + e.Replay + "\n";
   }
   return out;
+}
+
+std::string LocalWhen(const std::string& when, const char* format) {
+  const auto t = WhenTime(when);
+  return t ? LocalTime(format, *t) : std::string();
 }

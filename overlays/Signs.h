@@ -1,0 +1,38 @@
+// Signs over the window for what the game's own picture does not tell: the
+// ship's one repair, still there or used, in the side panel's free space;
+// and the player's keys over the title's free space, for a player who does
+// not know that "Button1" is Z.
+#pragma once
+
+#include <string>
+
+#include "devices/Settings.h"
+#include "overlays/Layer.h"
+
+// Under the side panel's life gauge, while a ship is alive.
+class TRepairSign final : public TOverlayPiece {
+ public:
+  // key: the repair's first key as the player reads it ("" names none).
+  TRepairSign(TOverlayLayer& layer, std::string key) : TOverlayPiece(layer), key(std::move(key)) {}
+  bool Shown(const TOverlayState& now, TRect& region) override;
+  void Draw(TRegionCanvas& canvas, const TOverlayState& now) override;
+
+ private:
+  std::string key;
+};
+
+// In the title's box, left of its middle, around "Push Button1 to Start"
+// (overlays/Hints.h).
+class TKeyHints final : public TOverlayPiece {
+ public:
+  TKeyHints(TOverlayLayer& layer, const TSettings& keys, bool escapeQuits);
+  bool Shown(const TOverlayState& now, TRect& region) override;
+  void Draw(TRegionCanvas& canvas, const TOverlayState& now) override;
+
+  // The lines shown, in order: above the start line, then under it.
+  const std::string& Line(int n) const { return lines[n]; }
+  static constexpr int LineCount = 4;
+
+ private:
+  std::string lines[LineCount];
+};

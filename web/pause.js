@@ -1,0 +1,32 @@
+// The page's pause, beside the game's own P: its button, the tab hidden or
+// the window left (the game then waits for the player, with no catching
+// up), and a tap on the paused picture going on.
+'use strict';
+(function () {
+  const zephra = window.zephra;
+  const button = document.getElementById('pause');
+  let paused = false;
+
+  function setPaused(on) {
+    const f = zephra.game('set_paused');
+    if (f) f(on ? 1 : 0);
+  }
+
+  zephra.on('pause', function (on) {
+    paused = on;
+    button.textContent = paused ? 'Go on' : 'Pause';
+    button.setAttribute('aria-pressed', paused ? 'true' : 'false');
+  });
+  button.addEventListener('click', function () {
+    setPaused(!paused);
+    button.blur();
+  });
+  document.getElementById('canvas').addEventListener('touchend', function () {
+    if (paused) setPaused(false);
+  });
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden) setPaused(true);
+  });
+  document.addEventListener('freeze', function () { setPaused(true); });
+  window.addEventListener('blur', function () { setPaused(true); });
+})();
