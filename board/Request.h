@@ -7,13 +7,14 @@
 #include <optional>
 #include <string>
 
-// Names are 1 to 12 characters (Unicode code points) of printable text:
-// spaces at either end dropped, a run of spaces inside made one space.
-// Control and invisible characters (format, private use, unassigned
-// specials) are refused rather than dropped, so that the name shown is the
-// name typed. Returns the name, or none with why set for the player.
-constexpr std::size_t NameMost = 12;
-std::optional<std::string> CleanName(const std::string& raw, std::string& why);
+#include "devices/PlayerName.h"
+
+// Names follow the game's own rule (devices/PlayerName.h): 1 to 12
+// printable characters, as the best scores and the replays keep them.
+constexpr std::size_t NameMost = PlayerNameMost;
+inline std::optional<std::string> CleanName(const std::string& raw, std::string& why) {
+  return CleanPlayerName(raw, why);
+}
 
 enum class TPeriod { All, Week };
 // "all" or "week"; empty is all.

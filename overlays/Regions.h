@@ -26,7 +26,7 @@ namespace Regions {
 
 constexpr TRect TitleTop{0, 0, 650, 40};
 constexpr TRect TitleNotice{44, 44, 596, 98};
-constexpr TRect TitleHints{44, 318, 420, 430};
+constexpr TRect TitleHints{44, 318, 420, 438};
 constexpr TRect TitleTable{424, 146, 598, 354};
 constexpr TRect TitleBand{40, 440, 600, 490};
 
