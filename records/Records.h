@@ -14,6 +14,7 @@
 // damaged table is set aside, and what could be read of it kept.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -49,6 +50,8 @@ class TPlayerRecords {
   TPlayerRecords& operator=(const TPlayerRecords&) = delete;
 
   const std::string& Folder() const { return folder; }
+  // The last games kept besides the best, from the next game's end on.
+  void SetKeepGames(int games) { keep = games; }
   std::string ReplaysFolder() const;
   std::string ReplayPath(const std::string& name) const;
 
@@ -107,7 +110,7 @@ class TPlayerRecords {
   TScoreTable Shown() const;  // with the mutex held
 
   const std::string folder;
-  const int keep;
+  std::atomic<int> keep;
 
   // Shared by the game's thread and the worker, under mutex; the worker
   // holds it only to hand its results over, never while it writes.

@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devices/Clock.h"
+#include "devices/Settings.h"
 
 struct TSessionHost {
   // The folder the games played and the best scores are kept in (the data
@@ -25,4 +27,10 @@ struct TSessionHost {
   bool Page = false;
   // Told of each pause and its end (a page shows its own button for it).
   std::function<void(bool paused)> OnPauseChange;
+  // The settings store's write (platform/Platform.h): the settings named,
+  // their lines only, into what the store holds now; nothing where there
+  // is no store. Done off the game's thread where there is one.
+  std::function<void(const TSettings& settings, const std::vector<std::string>& names)> SaveSettings;
+  // Why the last write failed, once it has; "" while they go well.
+  std::function<std::string()> SettingsTrouble = [] { return std::string(); };
 };

@@ -8,7 +8,7 @@
 void TSession::StartRun(std::uint32_t seed) {
   ResetGameContext();  // as the program started: no score or ship of a replay watched before
   run = std::make_unique<TRun>(TFormDevices{devices.Display.get(), &input, devices.Sound.get()},
-                               ClockOf(o, replay ? &*replay : nullptr, replayInput, devices, host), devices.Events.get(),
+                               ClockOf(o, settings, replay ? &*replay : nullptr, replayInput, devices, host), devices.Events.get(),
                                controls, keys);
   TRun& r = *run;
   r.loop.Idle = [this] { Idle(); };
@@ -43,6 +43,7 @@ void TSession::StartRun(std::uint32_t seed) {
     };
     board->Follow(&r.form.Lifecycle);
   }
+  if (options) options->Follow(&r.form.Lifecycle);
   r.form.OnGameFrame = [this, &r] {
     trace.WriteFrame(r.form, ++r.frame, devices.Sound->TakeStarted());
     if ((o.Frames && r.frame >= *o.Frames) || OutputFailed()) r.loop.Stop();

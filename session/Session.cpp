@@ -33,6 +33,7 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
   trace.FlushEachFrame = !o.Headless;  // whoever watches a live window's trace sees each frame as it ends
   // A game played at the window pauses when the window goes behind another.
   controls.FocusPause = settings.FocusPause && !replay && !o.Headless;
+  if (!o.Headless) devices.Sound->SetVolume(settings.Mute ? 0 : settings.Volume);
   if (replay && !o.Headless) {
     StartViewer(*replay, seed, practice);
     return;
@@ -46,14 +47,17 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
     board = std::make_unique<TScoreBoard>(*scores, layer, TableHint(settings));
     keys.Push(*board);
     FinishCutGames(*records, *devices.Display, *devices.Sound);
+    SetUpOptions();
   }
   if (board && this->host.Page) SetUpPage();
   StartRun(seed);
 }
 
 TSession::~TSession() {
+  if (options) options->Close();  // while the clock it holds is there
   viewer.reset();
   run.reset();
+  if (options) keys.Remove(*options);
   if (board) keys.Remove(*board);
 }
 
@@ -187,6 +191,7 @@ std::optional<TShipPlace> TSession::ShipPlace() const {
 // page's game. The page learns of each pause, and fingers steer the ship.
 void TSession::SetUpPage() {
   controls.EscapeEnds = false;
+  touchInput.SetFireRate(settings.TouchAutoFire);
   controls.OnPauseChange = [this](bool on) {
     steer.Reset();  // nothing a finger did while paused moves the ship after
     if (host.OnPauseChange) host.OnPauseChange(on);

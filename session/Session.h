@@ -16,6 +16,7 @@
 #include "overlays/InputStack.h"
 #include "overlays/Layer.h"
 #include "overlays/Notice.h"
+#include "overlays/OptionsScreen.h"
 #include "overlays/PauseWord.h"
 #include "overlays/ScoreBoard.h"
 #include "overlays/ScoreSource.h"
@@ -90,12 +91,22 @@ class TSession {
   // The player's records, for a session of live games.
   const TPlayerRecords* Records() const { return records.get(); }
 
-  // A page's own pause (its button, the tab hidden or left), beside P.
-  void SetPaused(bool on) { controls.SetPaused(on); }
+  // A page's own pause (its button, the tab hidden or left), beside P; a
+  // screen over the pause (the options) keeps it while it is up.
+  void SetPaused(bool on) {
+    if (on || !controls.Held()) controls.SetPaused(on);
+  }
   // A button of a page held or let go: 1 fire, 2 repair.
   void Press(int button, bool down);
   // The player's keys and the rest of their settings.
   const TSettings& Settings() const { return settings; }
+  // Takes the settings as the player has just changed them: each change
+  // applied at once (keys, auto-fire, the sound, the window, the games
+  // kept, the hints that name them) and saved, its lines only.
+  void ApplySettings(const TSettings& next);
+  // The options screen, over the title or the pause (a page's button).
+  void OpenOptions();
+  bool OptionsOpen() const;
   // Whether it has a window (a run without one goes straight through).
   bool Windowed() const { return !o.Headless; }
 
@@ -119,6 +130,9 @@ class TSession {
   std::string PracticeKeys() const { return PairHint(settings[TAction::Up], settings[TAction::Down]); }
   std::string VolleyKeys() const { return PairHint(settings[TAction::Left], settings[TAction::Right]); }
   void SetUpPage();
+  void SetUpOptions();
+  // The hints that name the player's keys, made again.
+  void RemakeHints();
 
   TOptions o;
   TSessionHost host;
@@ -145,6 +159,7 @@ class TSession {
   std::unique_ptr<TPlayerRecords> records;
   std::unique_ptr<TRecordsScores> scores;
   std::unique_ptr<TScoreBoard> board;
+  std::unique_ptr<TOptionsScreen> options;
   std::unique_ptr<TRun> run;
   std::unique_ptr<TReplayViewer> viewer;
   struct TNext {
