@@ -74,6 +74,9 @@ class TPlayerRecords {
   TGameId StartGame(const std::string& stem, std::string head);
   void WriteGame(TGameId game, std::string lines);
   int EndGame(TGameId game, const TScoreEntry& entry, bool ranks);
+  // The name the player gave a game that has ended (from its end on): its
+  // replay's name line, and its entry among the best, are set to it.
+  void NameGame(TGameId game, const std::string& name);
   // A game cut short by a killed program, its file held (locked) in file:
   // it is renamed and entered as one that ended, with one line that says so.
   int FinishCutGame(TRecordFile file, const std::string& partName, const TScoreEntry& entry, bool ranks);
@@ -106,6 +109,7 @@ class TPlayerRecords {
   void CloseGame(TGameId id, const TScoreEntry& entry, bool ranks, bool cut);
   void Prune(const TScoreTable& table);
   void Closed(TGameId id, const std::string& name);
+  void NameClosedGame(TGameId id, const std::string& name);
   void Say(TTrouble trouble);
   TScoreTable Shown() const;  // with the mutex held
 
@@ -127,6 +131,7 @@ class TPlayerRecords {
 
   // The worker's own.
   std::map<TGameId, TOpenGame> open;
+  std::map<TGameId, std::string> closedNames;  // each game's file as it was last named
 
   // Last, so that it finishes its jobs while all they use is still there.
   TRecordsWorker worker;
