@@ -14,8 +14,19 @@ void TSession::SetUpOptions() {
   options = std::make_unique<TOptionsScreen>(
       layer, controls, devices.Window(), place, [this] { return settings; },
       [this](const TSettings& next) { ApplySettings(next); }, [this] { return host.SettingsTrouble(); });
-  // Above the best scores' table: its keys, while it is up.
+  // Above the best scores' table: its keys, while it is up; a name typed
+  // above it.
   keys.Push(*options);
+  nameEntry = std::make_unique<TNameEntry>(layer, controls, devices.Window());
+  keys.Push(*nameEntry);
+  options->OnName = [this] {
+    nameEntry->Open(settings.Name, [this](const std::string& name) {
+      TSettings next = settings;
+      next.Name = name;
+      ApplySettings(next);
+      options->Refresh();
+    });
+  };
   controls.OnMute = [this] {
     TSettings next = settings;
     next.Mute = !next.Mute;
@@ -49,6 +60,7 @@ void TSession::ApplySettings(const TSettings& next) {
   if (!o.Fullscreen && was.Fullscreen != settings.Fullscreen) window.SetFullscreen(settings.Fullscreen);
   if (!o.Rotate && was.Rotation != settings.Rotation) window.SetRotation(settings.Rotation);
   if (records) records->SetKeepGames(settings.KeepGames);
+  if (run && run->keeper) run->keeper->PlayerName = settings.Name;
   RemakeHints();
 }
 

@@ -37,13 +37,17 @@ void TSession::StartRun(std::uint32_t seed) {
   if (board) {
     r.keeper = std::make_unique<TGameKeeper>(r.form, *records, seed, VersionText);
     r.keeper->Follow(&r.form.Lifecycle);
+    r.keeper->PlayerName = settings.Name;
     r.keeper->OnGameEnded = [this](const TKeptGame& game) {
       lastKept = game;
       board->GameEnded(game);
+      if (game.Place > 0 && nameEntry)
+        nameEntry->Ask(game.Place, game.Entry.Score, settings.Name,
+                       [this, id = game.Id, was = game.Entry.Name](const std::string& name) { NameGame(id, was, name); });
     };
     board->Follow(&r.form.Lifecycle);
+    SetUpEndings(r);
   }
-  if (options) options->Follow(&r.form.Lifecycle);
   r.form.OnGameFrame = [this, &r] {
     trace.WriteFrame(r.form, ++r.frame, devices.Sound->TakeStarted());
     if ((o.Frames && r.frame >= *o.Frames) || OutputFailed()) r.loop.Stop();
@@ -66,6 +70,9 @@ void TSession::StartChosen(TRun& r) {
     chosen.reset();
     if (!r.menu->Straight()) chosen = TPractice{r.menu->Point(), r.menu->Level()};
   }
+  // A continue is a practice, even from the start with one shot.
+  if (continuing && r.menu) chosen = TPractice{r.menu->Points()[continuing->Point], continuing->Level};
+  continuing.reset();
   if (r.keeper) r.keeper->Practice = PracticeLine(chosen);
   if (chosen) StartPractice(r.form, chosen->Point, chosen->Level);
 }

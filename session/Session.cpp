@@ -21,7 +21,8 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
       devices(BackendOf(o, replay.has_value(), settings, this->host)),
       touchInput(devices.Input.get(), steer, [this] { return ShipPlace(); }),
       autoFire(LiveSource(), settings.AutoFire),
-      input(replay ? static_cast<TInputSource*>(&replayInput) : &autoFire),
+      titleInput(&autoFire, [this] { return nameEntry && nameEntry->Asking(); }),
+      input(replay ? static_cast<TInputSource*>(&replayInput) : &titleInput),
       traceFile(o.Trace),
       trace(traceFile, o.TraceSprites),
       recorder(o.Record.empty() ? nullptr : std::make_unique<TReplayWriter>(o.Record, RecordHead(seed), false)),
@@ -55,8 +56,10 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
 
 TSession::~TSession() {
   if (options) options->Close();  // while the clock it holds is there
+  nameEntry.reset();
   viewer.reset();
   run.reset();
+  if (offer) keys.Remove(*offer);
   if (options) keys.Remove(*options);
   if (board) keys.Remove(*board);
 }

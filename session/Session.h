@@ -15,6 +15,8 @@
 #include "overlays/Hints.h"
 #include "overlays/InputStack.h"
 #include "overlays/Layer.h"
+#include "overlays/ContinueOffer.h"
+#include "overlays/NameEntry.h"
 #include "overlays/Notice.h"
 #include "overlays/OptionsScreen.h"
 #include "overlays/PauseWord.h"
@@ -26,6 +28,7 @@
 #include "replays/ReplayWriter.h"
 #include "session/Host.h"
 #include "session/Options.h"
+#include "session/TitleInput.h"
 #include "shell/Controls.h"
 #include "shell/Practice.h"
 #include "traces/Trace.h"
@@ -131,6 +134,10 @@ class TSession {
   std::string VolleyKeys() const { return PairHint(settings[TAction::Left], settings[TAction::Right]); }
   void SetUpPage();
   void SetUpOptions();
+  // What the run offers after a game: a best score's name, a continue.
+  void SetUpEndings(TRun& r);
+  void NameGame(TPlayerRecords::TGameId id, const std::string& was, const std::string& name);
+  void StartContinue(const TContinueOffer::TOffer& offer);
   // The hints that name the player's keys, made again.
   void RemakeHints();
 
@@ -143,6 +150,7 @@ class TSession {
   TTouchSteer steer;
   TTouchInput touchInput;
   TAutoFireInput autoFire;  // before the recorder: a replay keeps what the game was given
+  TTitleInput titleInput;   // so is a continue's
   TReplayInput replayInput;
   TRecordedInput input;
   TTraceFile traceFile;
@@ -160,6 +168,9 @@ class TSession {
   std::unique_ptr<TRecordsScores> scores;
   std::unique_ptr<TScoreBoard> board;
   std::unique_ptr<TOptionsScreen> options;
+  std::unique_ptr<TNameEntry> nameEntry;
+  std::unique_ptr<TContinueOffer> offer;
+  std::optional<TContinueOffer::TOffer> continuing;  // the next game's, a continue's
   std::unique_ptr<TRun> run;
   std::unique_ptr<TReplayViewer> viewer;
   struct TNext {
