@@ -7,14 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "devices/PlayerName.h"
-
-// Names follow the game's own rule (devices/PlayerName.h): 1 to 12
-// printable characters, as the best scores and the replays keep them.
-constexpr std::size_t NameMost = PlayerNameMost;
-inline std::optional<std::string> CleanName(const std::string& raw, std::string& why) {
-  return CleanPlayerName(raw, why);
-}
+// The player's name (CleanName) is checked by the rule the game checks its
+// settings by.
+#include "devices/BoardChoice.h"
 
 enum class TPeriod { All, Week };
 // "all" or "week"; empty is all.

@@ -92,7 +92,7 @@ std::string WithoutLast(const std::string& s) {
   return s.substr(0, last);
 }
 
-std::optional<std::string> CleanPlayerName(const std::string& raw, std::string& why) {
+std::optional<std::string> CleanName(const std::string& raw, std::string& why) {
   std::string out;
   std::size_t count = 0;
   bool space = false;
@@ -116,13 +116,13 @@ std::optional<std::string> CleanPlayerName(const std::string& raw, std::string& 
       space = false;
     }
     AppendUtf8(out, *cp);
-    if (++count > PlayerNameMost) {
-      why = "the name is longer than " + std::to_string(PlayerNameMost) + " characters";
+    if (++count > NameMost) {
+      why = "the name is longer than " + std::to_string(NameMost) + " characters";
       return std::nullopt;
     }
   }
   if (out.empty()) {
-    why = "a name is needed (1 to " + std::to_string(PlayerNameMost) + " characters)";
+    why = "a name is needed (1 to " + std::to_string(NameMost) + " characters)";
     return std::nullopt;
   }
   return out;

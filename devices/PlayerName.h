@@ -12,8 +12,8 @@
 // Control and invisible characters (format, private use, unassigned
 // specials) are refused rather than dropped, so that the name shown is the
 // name typed. Returns the name, or none with why set for the player.
-constexpr std::size_t PlayerNameMost = 12;
-std::optional<std::string> CleanPlayerName(const std::string& raw, std::string& why);
+constexpr std::size_t NameMost = 12;
+std::optional<std::string> CleanName(const std::string& raw, std::string& why);
 
 // The next code point of UTF-8 text from i, moving i past it; none for bytes
 // that are no valid UTF-8 (overlong forms, surrogates, past U+10FFFF).

@@ -20,8 +20,8 @@
 //   scaling = whole
 //   syncrefresh = on
 //   keepgames = 100
-//   name = Alex
 //   board = https://board.example/
+//   name = Ann
 //
 // The actions and their names are those of devices/Actions.h. A key is
 // named as SDL names it ("Z", "Space", "Return", "Up", "Keypad 8", "F11";
@@ -83,12 +83,13 @@ struct TSettings {
   // The replays of the last this many games are kept, besides those among
   // the best scores; older ones go.
   int KeepGames = 100;
-  // The name the next best score is entered under, unless the player
-  // types another (devices/PlayerName.h); "" for none yet.
-  std::string Name;
-  // Where games are sent to the board of every player's games; "" sends
-  // none.
+  // The board of best games the player's games are sent to, and the name
+  // they go under (devices/BoardChoice.h): games are sent only when the
+  // player has given both. The name is also the one the next best score is
+  // entered under unless the player types another; "" for none yet.
   std::string Board;
+  std::string Name;
+  bool SendsGames() const { return !Board.empty() && !Name.empty(); }
 
   const TActionKeys& operator[](TAction a) const { return Actions[static_cast<int>(a)]; }
   TActionKeys& operator[](TAction a) { return Actions[static_cast<int>(a)]; }

@@ -87,7 +87,7 @@ void TNameEntry::Show() {
 
 void TNameEntry::Finish(bool keep) {
   std::string why;
-  const std::string given = keep ? CleanPlayerName(name, why).value_or("") : start;
+  const std::string given = keep ? CleanName(name, why).value_or("") : start;
   piece.reset();
   controls.SetHeld(false);
   TDone then = std::move(done);
@@ -98,7 +98,7 @@ void TNameEntry::Finish(bool keep) {
 void TNameEntry::Pick(const std::string& cell) {
   if (cell == "del") name = WithoutLast(name);
   else if (cell == "OK") Finish(true);
-  else if (CodePoints(name) < PlayerNameMost) name += cell;
+  else if (CodePoints(name) < NameMost) name += cell;
 }
 
 bool TNameEntry::TakeText(const std::string& text) {
@@ -111,7 +111,7 @@ bool TNameEntry::TakeText(const std::string& text) {
     AppendUtf8(one, *cp);
     std::string why;
     // A character a name may hold (a space anywhere but first).
-    if (CodePoints(name) < PlayerNameMost && (CleanPlayerName("a" + one, why) || (*cp == ' ' && !name.empty())))
+    if (CodePoints(name) < NameMost && (CleanName("a" + one, why) || (*cp == ' ' && !name.empty())))
       name += one;
   }
   layer.Repaint();
@@ -172,7 +172,7 @@ void TNameEntry::Draw(TRegionCanvas& canvas) {
   canvas.FillRect(field, Dim);
   const TOverlayFont typed = canvas.Font(16, clWhite, Dim);
   canvas.TextSize("Ag", typed, w, h);
-  const std::string shown = name + (CodePoints(name) < PlayerNameMost ? "_" : "");
+  const std::string shown = name + (CodePoints(name) < NameMost ? "_" : "");
   canvas.TextOut(field.Left + 6, field.Top + (field.Bottom - field.Top - h) / 2, canvas.Fit(shown, typed, field.Right - field.Left - 12), typed);
   // The grid.
   cells.clear();

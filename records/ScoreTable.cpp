@@ -7,6 +7,7 @@
 
 #include "devices/PlayerName.h"
 #include "records/RecordTime.h"
+#include "shell/GameTime.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ bool ParseEntry(const std::string& line, int version, TScoreEntry& e, std::strin
     what = version == 1 ? "the date is not YYYY-MM-DD HH:MM:SS" : "the date is not YYYY-MM-DDTHH:MM:SSZ";
   else if (e.Replay.empty() || e.Replay.find_first_of("/\\") != std::string::npos)
     what = "the replay's file name is missing or not a plain name";
-  else if (std::string why; !name.empty() && CleanPlayerName(name, why) != name)
+  else if (std::string why; !name.empty() && CleanName(name, why) != name)
     what = "the player's name is not 1 to 12 printable characters";
   else {
     e.Name = name;
@@ -188,13 +189,7 @@ std::string PlaceText(int place) {
   return std::to_string(place) + suffix;
 }
 
-std::string GameLength(std::uint64_t frames) {
-  const std::uint64_t seconds = frames * 16 / 1000;
-  char out[32];
-  std::snprintf(out, sizeof out, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
-                static_cast<unsigned long long>(seconds % 60));
-  return out;
-}
+std::string GameLength(std::uint64_t frames) { return MinutesSeconds(frames); }
 
 std::string ShowScoreTable(const TScoreTable& table) {
   std::string out;
@@ -204,7 +199,7 @@ std::string ShowScoreTable(const TScoreTable& table) {
     std::snprintf(line, sizeof line, "%2d. %10ld  %16s  %6s  ", ++place, static_cast<long>(e.Score),
                   LocalWhen(e.When, "%Y-%m-%d %H:%M").c_str(), GameLength(e.Frames).c_str());
     // The name in a column of its own, as wide as the longest name.
-    const std::size_t pad = PlayerNameMost - std::min(PlayerNameMost, CodePoints(e.Name));
+    const std::size_t pad = NameMost - std::min(NameMost, CodePoints(e.Name));
     out += line + (e.Name.empty() ? "-" : e.Name) + std::string(pad - (e.Name.empty() ? 1 : 0), ' ') + "  " +
            e.Replay + "\n";
   }

@@ -112,7 +112,7 @@ TReplay ParseReplay(const std::string& text, const std::string& name) {
       } else if (head == "name") {
         std::string joined, why;
         for (std::size_t w = 1; w < words.size(); ++w) joined += (w > 1 ? " " : "") + words[w];
-        const auto name = CleanPlayerName(joined, why);
+        const auto name = CleanName(joined, why);
         if (!name) fail("'name' needs the player's name, 1 to 12 printable characters (" + why + ")");
         replay.Name = *name;
       } else if (head == "start") {

@@ -10,6 +10,8 @@
 
 #include "devices/Clock.h"
 #include "devices/Settings.h"
+#include "records/RecordsWorker.h"
+#include "submit/BoardLink.h"
 
 struct TSessionHost {
   // The folder the games played and the best scores are kept in (the data
@@ -25,6 +27,8 @@ struct TSessionHost {
   // wait on it; Escape is the page's (it leaves full screen) and never ends
   // the game; fingers on it steer the ship.
   bool Page = false;
+  // Where the records' worker writes (a page has no threads).
+  TWorkerPlace RecordsWorker;
   // Told of each pause and its end (a page shows its own button for it).
   std::function<void(bool paused)> OnPauseChange;
   // The settings store's write (platform/Platform.h): the settings named,
@@ -33,4 +37,6 @@ struct TSessionHost {
   std::function<void(const TSettings& settings, const std::vector<std::string>& names)> SaveSettings;
   // Why the last write failed, once it has; "" while they go well.
   std::function<std::string()> SettingsTrouble = [] { return std::string(); };
+  // The link games are sent to a board by, when the player chose a board.
+  std::function<std::unique_ptr<TBoardLink>()> BoardLink;
 };

@@ -44,6 +44,7 @@ void TSession::StartRun(std::uint32_t seed) {
       if (game.Place > 0 && nameEntry)
         nameEntry->Ask(game.Place, game.Entry.Score, settings.Name,
                        [this, id = game.Id, was = game.Entry.Name](const std::string& name) { NameGame(id, was, name); });
+      if (sender) sender->GameEnded(game);
     };
     board->Follow(&r.form.Lifecycle);
     SetUpEndings(r);

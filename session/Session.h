@@ -12,6 +12,7 @@
 #include "devices/Settings.h"
 #include "devices/input/AutoFire.h"
 #include "devices/input/TouchSteer.h"
+#include "overlays/BoardPlace.h"
 #include "overlays/Hints.h"
 #include "overlays/InputStack.h"
 #include "overlays/Layer.h"
@@ -31,6 +32,7 @@
 #include "session/TitleInput.h"
 #include "shell/Controls.h"
 #include "shell/Practice.h"
+#include "submit/BoardSender.h"
 #include "traces/Trace.h"
 
 // A seed for a game nobody asked a seed of.
@@ -140,6 +142,7 @@ class TSession {
   void StartContinue(const TContinueOffer::TOffer& offer);
   // The hints that name the player's keys, made again.
   void RemakeHints();
+  void StartSending();
 
   TOptions o;
   TSessionHost host;
@@ -171,6 +174,11 @@ class TSession {
   std::unique_ptr<TNameEntry> nameEntry;
   std::unique_ptr<TContinueOffer> offer;
   std::optional<TContinueOffer::TOffer> continuing;  // the next game's, a continue's
+  // The games sent to the board of best games, when the player chose one,
+  // and their place there on the title.
+  std::unique_ptr<TBoardLink> boardLink;
+  std::unique_ptr<TBoardSender> sender;
+  std::unique_ptr<TBoardPlace> boardPlace;
   std::unique_ptr<TRun> run;
   std::unique_ptr<TReplayViewer> viewer;
   struct TNext {

@@ -26,6 +26,8 @@ ZEPHRA = None  # set from the command line
 
 RUN_TIMEOUT = 120  # seconds: a guard against hangs, never an assertion
 
+NAME_ENTRY_CORNER = (90, 100)  # where the name entry's frame starts in the picture
+
 
 # ---------------------------------------------------------------- helpers
 
@@ -959,6 +961,26 @@ class FaultTest(GameRun):
         finally:
             self.x_tool(env, "xdotool", "keyup", "z")
 
+    def asking_a_name(self, env, window):
+        """Whether the window shows the name entry's white frame (its
+        top-left corner, in a window at the picture's size)."""
+        x0, y0 = WindowKeys.geometry(self, env, window)[:2]
+        return XScreen(env).pixel(x0 + NAME_ENTRY_CORNER[0], y0 + NAME_ENTRY_CORNER[1]) == (255, 255, 255)
+
+    def keep_the_name(self, env, window):
+        """A game that entered the best scores asks for a name over the
+        title once it shows: Enter keeps the one offered."""
+        for asked in (True, False):
+            for _ in range(RUN_TIMEOUT * 10):
+                if self.asking_a_name(env, window) == asked:
+                    break
+                time.sleep(0.1)
+            else:
+                self.fail("the name was not asked" if asked else "the name entry stayed")
+            if asked:
+                self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
+                self.x_tool(env, "xdotool", "key", "Return")
+
     def quit_game(self, env, game, window):
         # The game quits on the key press; xdotool may then fail to send the
         # release to the window that has gone.
@@ -1231,7 +1253,7 @@ class WindowKeys(GameRun):
     # The rows of the title where the window lays its own words over the
     # picture (the keys, the practice choice): left out of comparisons with
     # the game's picture.
-    TITLE_OVERLAY_ROWS = set(range(318, 358)) | set(range(392, 430)) | set(range(440, 490))
+    TITLE_OVERLAY_ROWS = set(range(318, 358)) | set(range(392, 490))
 
     def assert_whole_title_at(self, env, title, x0, y0, scale, full):
         """The screen shows the title picture whole, its top-left corner at
@@ -1400,8 +1422,11 @@ class InWindow:
     wait_until_still = FaultTest.wait_until_still
     hold_z = FaultTest.hold_z
     quit_game = FaultTest.quit_game
+    keep_the_name = FaultTest.keep_the_name
+    asking_a_name = FaultTest.asking_a_name
     geometry = WindowKeys.geometry
     parse_geometry = staticmethod(WindowKeys.parse_geometry)
+    wait_for_size = WindowKeys.wait_for_size
 
 
 class PacedReplay(GameRun):

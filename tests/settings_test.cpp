@@ -149,14 +149,14 @@ TEST(Settings, GoodAndBadLines) {
          s.Name = "Ann Lee";
          s.Board = "https://board.example/";
        }},
-      {"silent, and no name", "volume = 0\nname =\n", {}, [](TSettings& s) { s.Volume = 0; }},
+      {"silent", "volume = 0\n", {}, [](TSettings& s) { s.Volume = 0; }},
 
       {"unknown action", "fire = C\njump = Space\n",
        {"keys.conf:2: unknown action 'jump' (the actions are up, down, left, right, fire, repair, pause, "
         "fullscreen, rotate, options, mute, watchpause, step, slower, faster, back, on, tostart, nextgame, "
         "previousgame, game1, game2, game3, game4, game5, game6, game7, game8, game9, game10, watchgame, continue, "
         "autofire, touchautofire, focuspause, volume, sound, scale, screen, rotation, scaling, syncrefresh, "
-        "keepgames, name, board); the line is left out"},
+        "keepgames, board, name); the line is left out"},
        [](TSettings& s) { s[TAction::Fire] = Keys({SDLK_c}); }},
       {"unknown key: the action keeps its keys", "fire = C, Fiire\n",
        {"keys.conf:1: unknown key 'Fiire'; keeping fire on Z, Space, Button1"}, [](TSettings&) {}},
@@ -216,7 +216,7 @@ TEST(Settings, GoodAndBadLines) {
        "volume = 110\nscale = 9\nname = Abcdefghijklm\nscreen = big\n",
        {"keys.conf:1: volume is a share of the full volume from 0 to 100, not '110'; keeping 100",
         "keys.conf:2: scale is how many times the picture's size the window is, from 1 to 8, not '9'; keeping 1",
-        "keys.conf:3: name: the name is longer than 12 characters; keeping none",
+        "keys.conf:3: the name is longer than 12 characters, not 'Abcdefghijklm'; games are not sent to the board",
         "keys.conf:4: screen is window or full, not 'big'; keeping window"},
        [](TSettings&) {}},
       {"good lines around a bad one, line numbers count every line", "# keys\nfire = C\n\nrepair = Nope\nup = W\n",

@@ -1,8 +1,9 @@
 #include "devices/input/SettingValues.h"
 
 #include <cctype>
+#include <optional>
 
-#include "devices/PlayerName.h"
+#include "devices/BoardChoice.h"
 
 namespace {
 
@@ -70,6 +71,18 @@ bool TakeNumber(const char* name, const char* what, const std::string& value, in
   return true;
 }
 
+bool TakeBoardChoice(const std::string& value, std::string& to,
+                     std::optional<std::string> (*check)(const std::string&, std::string&), std::string& fault) {
+  std::string why;
+  const auto taken = check(value, why);
+  if (!taken) {
+    fault = why + ", not '" + value + "'; games are not sent to the board";
+    return false;
+  }
+  to = *taken;
+  return true;
+}
+
 const std::vector<TOtherSetting> Table = {
     {"autofire", [](const std::string& v, TSettings& s, std::string& f) { return TakeRate("autofire", v, s.AutoFire, f); },
      [](const TSettings& s) { return RateText(s.AutoFire); }},
@@ -129,24 +142,12 @@ const std::vector<TOtherSetting> Table = {
        return TakeNumber("keepgames", "a number of games", v, 1, KeepGamesMax, s.KeepGames, f);
      },
      [](const TSettings& s) { return std::to_string(s.KeepGames); }},
-    {"name",
-     [](const std::string& v, TSettings& s, std::string& f) {
-       std::string why;
-       const auto name = CleanPlayerName(v, why);
-       if (!name && !v.empty()) {
-         f = "name: " + why + "; keeping " + (s.Name.empty() ? "none" : "'" + s.Name + "'");
-         return false;
-       }
-       s.Name = name.value_or("");
-       return true;
-     },
-     [](const TSettings& s) { return s.Name; }},
-    {"board",
-     [](const std::string& v, TSettings& s, std::string&) {
-       s.Board = v;
-       return true;
-     },
+    // A board and a name send the player's games; the name is also the
+    // one the next best score is offered under.
+    {"board", [](const std::string& v, TSettings& s, std::string& f) { return TakeBoardChoice(v, s.Board, CheckBoardAddress, f); },
      [](const TSettings& s) { return s.Board; }},
+    {"name", [](const std::string& v, TSettings& s, std::string& f) { return TakeBoardChoice(v, s.Name, CleanName, f); },
+     [](const TSettings& s) { return s.Name; }},
 };
 
 }  // namespace
