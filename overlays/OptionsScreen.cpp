@@ -81,6 +81,13 @@ void TOptionsScreen::Close() {
   Changed();
 }
 
+void TOptionsScreen::UseFingers() {
+  if (!IsOpen() || fingers) return;
+  fingers = true;
+  top = 0;
+  Changed();
+}
+
 void TOptionsScreen::Refresh() {
   if (menu) menu->SetSettings(settings());
   Changed();

@@ -37,6 +37,9 @@ class TOptionsScreen final : public TKeyHandler, public TGameListener {
   const TOptionsMenu* Menu() const { return menu.get(); }
   // The settings changed elsewhere (the name typed): shown as they are now.
   void Refresh();
+  // Laid out for fingers from the start (opened by a touched button), as
+  // after a first touch on the picture.
+  void UseFingers();
   // Enter on the name: the session asks for it.
   std::function<void()> OnName;
 

@@ -35,9 +35,14 @@ void TSession::SetUpOptions() {
   };
 }
 
-void TSession::OpenOptions() {
+void TSession::OpenOptions(bool fingers) {
   if (!options || viewer || options->IsOpen()) return;
   options->Take(TWindowKey::Options);
+  if (fingers) options->UseFingers();
+}
+
+void TSession::CloseOptions() {
+  if (options) options->Close();
 }
 
 bool TSession::OptionsOpen() const { return options && options->IsOpen(); }

@@ -110,7 +110,8 @@ class TSession {
   // kept, the hints that name them) and saved, its lines only.
   void ApplySettings(const TSettings& next);
   // The options screen, over the title or the pause (a page's button).
-  void OpenOptions();
+  void OpenOptions(bool fingers = false);
+  void CloseOptions();
   bool OptionsOpen() const;
   // Whether it has a window (a run without one goes straight through).
   bool Windowed() const { return !o.Headless; }

@@ -1428,6 +1428,31 @@ class InWindow:
     parse_geometry = staticmethod(WindowKeys.parse_geometry)
     wait_for_size = WindowKeys.wait_for_size
 
+    SCORING_PLAY = 900  # game frames of fire held: the first points come after some twelve seconds
+    # Let go of, the ship is lost some forty seconds into a game, and the
+    # game is over 300 frames later.
+    GAME_OVER = 4000
+
+    def live_trace(self):
+        with open(self.path("trace.jsonl"), "rb") as f:
+            text = f.read()
+        return [json.loads(line) for line in text[:text.rfind(b"\n") + 1].decode().splitlines()]
+
+    def play_to_game_over(self, env, game, window):
+        """Fire held until the game scores, then let go until the ship is
+        lost and the title is back; returns the game's score."""
+        self.wait_for_frames(game, 30)
+        self.hold_z(env, game, window, 30 + self.SCORING_PLAY)
+        self.assertGreater(self.live_trace()[-1]["score"], 0)
+        start = len(self.live_trace())
+        for _ in range(RUN_TIMEOUT * 20):
+            trace = self.live_trace()
+            if trace[-1]["state"] == 0:
+                return max(t["score"] for t in trace[start - 1:])
+            self.assertLess(len(trace), start + self.GAME_OVER, "the game did not end")
+            time.sleep(0.05)
+        self.fail("the game did not end")
+
 
 class PacedReplay(GameRun):
     """A replay watched in a window comes at the pace it was played."""

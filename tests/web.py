@@ -563,7 +563,7 @@ def layout_checks(browser, site, work, fails):
             browser.tap(2, 2)
             browser.pump(0.3)
         picture = browser.rect('#screen')
-        parts = {sel: browser.rect(sel) for sel in ('#pause', '#fullscreen', '#whole', '#repair', '#keys')}
+        parts = {sel: browser.rect(sel) for sel in ('#pause', '#options', '#fullscreen', '#whole', '#repair', '#keys')}
         shown = {k: r for k, r in parts.items() if r}
         inside = lambda r: r[0] >= -0.01 and r[1] >= -0.01 and r[0] + r[2] <= w + 0.01 and r[1] + r[3] <= h + 0.01
         off = [k for k, r in [('picture', picture), *shown.items()] if not inside(r)]
