@@ -967,6 +967,16 @@ class FaultTest(GameRun):
         x0, y0 = WindowKeys.geometry(self, env, window)[:2]
         return XScreen(env).pixel(x0 + NAME_ENTRY_CORNER[0], y0 + NAME_ENTRY_CORNER[1]) == (255, 255, 255)
 
+    def hold(self, env, game, window, key, frames):
+        """Holds key down in the window for `frames` more frames; returns the
+        frames the trace then holds."""
+        self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
+        self.x_tool(env, "xdotool", "keydown", key)
+        try:
+            return self.wait_for_frames(game, self.wait_for_frames(game, 0) + frames)
+        finally:
+            self.x_tool(env, "xdotool", "keyup", key)
+
     def keep_the_name(self, env, window):
         """A game that entered the best scores asks for a name over the
         title once it shows: Enter keeps the one offered."""
@@ -1422,6 +1432,7 @@ class InWindow:
     wait_until_still = FaultTest.wait_until_still
     hold_z = FaultTest.hold_z
     quit_game = FaultTest.quit_game
+    hold = FaultTest.hold
     keep_the_name = FaultTest.keep_the_name
     asking_a_name = FaultTest.asking_a_name
     geometry = WindowKeys.geometry

@@ -67,14 +67,6 @@ class OptionsScreen(e2e.InWindow, GameRun):
                 self.assertEqual(self.read_settings(), want)
             time.sleep(0.05)
 
-    def hold(self, env, game, window, key, frames):
-        self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
-        self.x_tool(env, "xdotool", "keydown", key)
-        try:
-            return self.wait_for_frames(game, self.wait_for_frames(game, 0) + frames)
-        finally:
-            self.x_tool(env, "xdotool", "keyup", key)
-
     def test_the_screen_sets_the_sound_and_fire_by_a_press_saving_only_what_changed(self):
         self.write_settings("# my keys\nfire = Z, Space, Button1\n\n# the sound\nvolume = 80\nlater = 3\n")
         env = self.env()

@@ -133,11 +133,7 @@ def main():
         if browser:
             browser.close()
         site.close()
-    if fails.status() == 0:
-        shutil.rmtree(work, ignore_errors=True)
-        return 0
-    print(f'(what is left: {work})')
-    return 1
+    return fails.finish(work)
 
 
 if __name__ == '__main__':
