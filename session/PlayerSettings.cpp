@@ -66,6 +66,10 @@ void TSession::ApplySettings(const TSettings& next) {
   if (!o.Rotate && was.Rotation != settings.Rotation) window.SetRotation(settings.Rotation);
   if (records) records->SetKeepGames(settings.KeepGames);
   if (run && run->keeper) run->keeper->PlayerName = settings.Name;
+  // The games that end from now on go to the board under the name given;
+  // a board and a name given at last start the sending.
+  if (sender && !settings.Name.empty()) sender->SetName(settings.Name);
+  else if (!sender && records && was.Name != settings.Name) StartSending();
   RemakeHints();
 }
 

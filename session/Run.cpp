@@ -41,10 +41,14 @@ void TSession::StartRun(std::uint32_t seed) {
     r.keeper->OnGameEnded = [this](const TKeptGame& game) {
       lastKept = game;
       board->GameEnded(game);
+      // A game that asks for its name goes to the board once it has it.
       if (game.Place > 0 && nameEntry)
         nameEntry->Ask(game.Place, game.Entry.Score, settings.Name,
-                       [this, id = game.Id, was = game.Entry.Name](const std::string& name) { NameGame(id, was, name); });
-      if (sender) sender->GameEnded(game);
+                       [this, id = game.Id, was = game.Entry.Name](const std::string& name) {
+                         NameGame(id, was, name);
+                         if (sender && lastKept && lastKept->Id == id) sender->GameEnded(*lastKept);
+                       });
+      else if (sender) sender->GameEnded(game);
     };
     board->Follow(&r.form.Lifecycle);
     SetUpEndings(r);

@@ -59,6 +59,8 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
 
 TSession::~TSession() {
   if (options) options->Close();  // while the clock it holds is there
+  // A game whose name was still being asked goes under the name it had.
+  if (nameEntry && nameEntry->Asking() && sender && lastKept) sender->GameEnded(*lastKept);
   nameEntry.reset();
   viewer.reset();
   run.reset();
