@@ -15,11 +15,16 @@ const TActionTable Table = {
     {A::Right, "right", W::Game, "L, Right, Keypad 6", "move", "Move"},
     {A::Fire, "fire", W::Game, "Z, Space, Button1", "fire, start", "Fire, start"},
     {A::Repair, "repair", W::Game, "X, Enter, Keypad Enter, Button2", "repair, once a game", "Repair the ship (once)"},
-    {A::Pause, "pause", W::Always, "P, Pause", "pause", "Pause and go on"},
+    // A pad's Start pauses, as on every console.
+    {A::Pause, "pause", W::Always, "P, Pause, Button7", "pause", "Pause and go on"},
     {A::Fullscreen, "fullscreen", W::Always, "F11, Alt+Enter, Alt+Keypad Enter", "full screen",
      "Fullscreen and back"},
     // A key the game leaves free, out of the way of a hand on the others.
     {A::Rotate, "rotate", W::Always, "F10", "turn", "Turn the picture (a monitor on its side)"},
+    // On the title and in the pause; a pad's Back (Select, View) beside its
+    // Start.
+    {A::Options, "options", W::Always, "O, Button5", "options", "Options: sound, keys, auto-fire, picture"},
+    {A::Mute, "mute", W::Always, "M", "mute", "Sound off and on"},
     {A::Escape, "", W::Always, "Escape", "quit", "Quit (not in the browser)", false, "back",
      "Back to the title, or quit"},
     {A::WatchPause, "watchpause", W::Watch, "Space", "pause", "Pause and go on"},
@@ -42,6 +47,8 @@ const TActionTable Table = {
     {static_cast<A>(static_cast<int>(A::Entry1) + 8), "game9", W::Title, "9", "choose", "Choose by its place"},
     {A::Entry10, "game10", W::Title, "0", "choose", "Choose by its place"},
     {A::WatchEntry, "watchgame", W::Title, "R", "watch", "Watch its replay"},
+    {A::Continue, "continue", W::Title, "C, Button4", "continue",
+     "After a game over: a practice game from where it was lost"},
 };
 
 bool IsButton(const std::string& name) { return name.rfind("Button", 0) == 0; }
@@ -93,9 +100,9 @@ std::string MergedKeys(const std::vector<std::vector<std::string>>& rows) {
 std::string PadText(const std::vector<int>& buttons, bool moves) {
   std::vector<std::string> words;
   if (moves) words = {"stick", "d-pad"};
-  static const char* const Face[] = {"A", "B", "X", "Y"};
+  static const char* const Face[] = {"A", "B", "X", "Y", "Back", "Guide", "Start"};
   for (int b : buttons)
-    words.push_back("button " + std::to_string(b) + (b >= 1 && b <= 4 ? std::string(" (") + Face[b - 1] + ")" : ""));
+    words.push_back("button " + std::to_string(b) + (b >= 1 && b <= 7 ? std::string(" (") + Face[b - 1] + ")" : ""));
   return Join(words, ", ");
 }
 
@@ -159,10 +166,10 @@ std::vector<TKeyLine> KeyLines(const TActionTable& table, TKeysKind kind, const 
 }
 
 std::string KeysMarkdown(const std::vector<TKeyLine>& lines, TKeysKind kind) {
-  const bool pad = kind == TKeysKind::Play;
+  const bool pad = kind != TKeysKind::Watch;
   std::string s = kind == TKeysKind::Play    ? "| Action | Keys | Joystick / gamepad |\n|---|---|---|\n"
                   : kind == TKeysKind::Watch ? "| Watching a replay | Keys |\n|---|---|\n"
-                                             : "| On the title, with the best scores | Keys |\n|---|---|\n";
+                                             : "| On the title | Keys | Joystick / gamepad |\n|---|---|---|\n";
   for (const TKeyLine& l : lines) s += "| " + l.Help + " | " + l.Keys + (pad ? " | " + l.Pad : "") + " |\n";
   return s;
 }

@@ -15,13 +15,15 @@ enum class TAction {
   // The game's own, polled once a frame (its input states).
   Up, Down, Left, Right, Fire, Repair,
   // Asked of the program around the game, at any time.
-  Pause, Fullscreen, Rotate, Escape,
+  Pause, Fullscreen, Rotate, Options, Mute, Escape,
   // While a replay is watched: the game's input comes from the file, so
   // the keyboard is free for the viewer.
   WatchPause, StepFrame, Slower, Faster, JumpBack, JumpOn, ToStart,
   // On a live game's title, for the table of the best scores: keys the game
   // never reads there, and never one the player gave to the game.
   NextEntry, PreviousEntry, Entry1, Entry10 = Entry1 + 9, WatchEntry,
+  // After a game over, on the title: a practice game from where it was lost.
+  Continue,
   // Not a key: the window is no longer the one the keys go to.
   FocusLost,
 };

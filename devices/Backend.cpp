@@ -40,14 +40,21 @@ TDevices::TDevices(const TBackendOptions& options)
     TSdlInput* live = nullptr;
     if (options.LiveInput) {
       auto in = std::make_unique<TSdlInput>(sdlWindow, options.Keys);
-      live = in.get();
+      live = sdlInput = in.get();
       Input = std::move(in);
     } else {
       Input = std::make_unique<THeadlessInput>();
     }
-    Events = std::make_unique<TSdlEvents>(sdlWindow, live, options.Keys, !options.Page);
+    auto events = std::make_unique<TSdlEvents>(sdlWindow, live, options.Keys, !options.Page);
+    sdlEvents = events.get();
+    Events = std::move(events);
   }
   Display->KeepLastFlip(options.KeepLastFlip);
 }
 
 TDevices::~TDevices() = default;
+
+void TDevices::SetKeys(const TSettings& keys) {
+  if (sdlInput) sdlInput->SetSettings(keys);
+  if (sdlEvents) sdlEvents->SetSettings(keys);
+}

@@ -58,9 +58,14 @@ class TDevices {
   // The keyboard and joysticks; nothing headless or when not read.
   std::unique_ptr<TInputSource> Input;
   std::unique_ptr<TEventSource> Events;
+  // The player's keys and buttons from now on, for the live input and the
+  // window's events.
+  void SetKeys(const TSettings& keys);
 
  private:
   TWindow* window = nullptr;
+  class TSdlInput* sdlInput = nullptr;
+  class TSdlEvents* sdlEvents = nullptr;
 };
 
 // SDL for a run that opens no devices (exporting the assets); stopped when

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "devices/Actions.h"
 
@@ -18,6 +19,22 @@ enum class TKeySet {
   Play,   // none: the game has every other key
   Title,  // the table's, but for any the player gave to the game
   Watch,  // the viewer's
+  // Every press as it comes (Escape too, which then ends nothing), and the
+  // text typed: a screen over the game that takes the keys and the pad
+  // itself (the options, a name typed) while the game stands still.
+  Menu,
+};
+
+// A press as it came, for a screen that takes them all (TKeySet::Menu).
+struct TRawPress {
+  enum TKind {
+    Key,           // Code: the key's code (as SDL names keys), with Alt, Shift or Ctrl held
+    PadButton,     // Code: the pad's button, from 1 as the settings count them
+    PadDirection,  // Code: isUp, isDown, isLeft or isRight, the stick or d-pad pushed that way
+  } Kind = Key;
+  int Code = 0;
+  bool Alt = false, Shift = false, Ctrl = false;
+  bool Repeat = false;  // a key held down, coming again
 };
 
 // A finger on the window (a touch screen, or a phone's page): where it is,
@@ -36,6 +53,10 @@ class TWindowKeys {
   virtual TKeySet Keys() const { return TKeySet::Play; }
   // Fingers, for touch steering; nothing reads them unless asked.
   virtual void Finger(const TFingerEvent&) {}
+  // While the keys asked for are TKeySet::Menu: each press, and each piece
+  // of text typed (UTF-8).
+  virtual void Raw(const TRawPress&) {}
+  virtual void Typed(const std::string&) {}
 };
 
 class TEventSource {

@@ -1,15 +1,24 @@
-// The player's settings: which keys and pad buttons do what, and auto-fire.
-// They live in a file the player writes (where: platform/Platform.h); the
-// game reads it and never writes it.
+// The player's settings: which keys and pad buttons do what, auto-fire, the
+// sound, the picture, the games kept and the player's name. They live in a
+// file (where: platform/Platform.h) that the player may write by hand, one
+// line for each setting changed, and that the options screen rewrites: only
+// the lines it changed, every other line, comment and blank kept as the
+// player left them.
 //
-//   # lines like these, one for each action changed:
+//   # lines like these, one for each setting changed:
 //   fire = Z, Space, Button1
 //   repair = C, Button2
 //   fullscreen = F11, Alt+Return
 //   autofire = 12
+//   touchautofire = off
 //   focuspause = off
+//   volume = 50
+//   sound = off
+//   scale = 2
+//   screen = full
 //   rotation = 90
 //   scaling = whole
+//   syncrefresh = on
 //   keepgames = 100
 //   board = https://board.example/
 //   name = Ann
@@ -48,22 +57,36 @@ struct TActionKeys {
 
 struct TSettings {
   std::array<TActionKeys, ActionCount> Actions;
-  // Volleys a second that a held fire button gives; 0 is off.
+  // Volleys a second that a held fire button gives; 0 is off. A finger
+  // held on the page's picture fires at its own rate, on unless turned off:
+  // a thumb that steers cannot tap.
   int AutoFire = 0;
+  int TouchAutoFire = 12;
   // A game under way pauses by itself when its window loses the focus.
   bool FocusPause = true;
+  // The effects' volume, from 0 (silent) to 100 (as they were made), and
+  // the sound off altogether, which keeps the volume for when it comes back.
+  int Volume = 100;
+  bool Mute = false;
+  // How the window opens: so many times the picture's size, or filling the
+  // screen.
+  int Scale = 1;
+  bool Fullscreen = false;
   // How far the picture is turned, clockwise, for a monitor on its side:
   // 0, 90 or 270 degrees.
   int Rotation = 0;
   // Where the screen is no whole number of times the picture's size: the
   // largest picture that fits, scaled smoothly, or whole squares only.
   TScaling Scaling = TScaling::Smooth;
+  // One game step for each refresh of a screen near the game's 62.5 Hz.
+  bool SyncRefresh = false;
   // The replays of the last this many games are kept, besides those among
   // the best scores; older ones go.
   int KeepGames = 100;
   // The board of best games the player's games are sent to, and the name
   // they go under (devices/BoardChoice.h): games are sent only when the
-  // player has given both.
+  // player has given both. The name is also the one the next best score is
+  // entered under unless the player types another; "" for none yet.
   std::string Board;
   std::string Name;
   bool SendsGames() const { return !Board.empty() && !Name.empty(); }
@@ -76,8 +99,9 @@ struct TSettings {
 constexpr int AutoFireMax = 30;  // a press and a release take two frames at least
 
 // The keys of the table's rows (the game's own: arrows, H J K L and the
-// numeric pad to move; Z, Space and button 1 to fire; ...). Auto-fire off,
-// the pause on focus loss on, the picture upright and scaled smoothly.
+// numeric pad to move; Z, Space and button 1 to fire; ...). Auto-fire off
+// (on for touch), the pause on focus loss on, the sound at full volume, the
+// picture upright, in a window of its own size, scaled smoothly.
 TSettings DefaultSettings(const TActionTable& table = GameActions());
 
 // Whether a key pressed (its key code, with Alt and Shift held or not) is
@@ -114,3 +138,19 @@ TSettings LoadSettings(const std::string& path, std::FILE* err, std::vector<std:
 // The same for a text kept elsewhere than in a file, named name.
 TSettings TellSettings(const std::string& text, const std::string& name, std::FILE* err,
                        std::vector<std::string>* told = nullptr);
+
+// Every setting's name in the file, the actions' first, in the file's order.
+std::vector<std::string> SettingNames(const TActionTable& table = GameActions());
+// A setting's value as the file writes it ("Z, Space, Button1", "off",
+// "whole"), by its name in the file.
+std::string SettingText(const TSettings& s, const std::string& name, const TActionTable& table = GameActions());
+// The names of the settings whose values differ between a and b.
+std::vector<std::string> ChangedSettings(const TSettings& a, const TSettings& b,
+                                         const TActionTable& table = GameActions());
+// The text of a settings file with the lines of the settings named set to
+// their values in s: the first line of each where the text has one (its
+// name as the player spelt it), a line added at the end where it has none.
+// Every other line (comments, blanks, lines the game cannot take, lines of
+// settings it does not know) stays as it is.
+std::string RewriteSettings(const std::string& text, const TSettings& s, const std::vector<std::string>& names,
+                            const TActionTable& table = GameActions());

@@ -50,6 +50,12 @@ class TDXSound {
   void SetQuiet(bool on) { quiet = on; }
   bool Quiet() const { return quiet; }
 
+  // How loud what plays is, from 0 (silent) to 100 (as the sounds were
+  // made): the player's, never the game's, which starts its sounds alike
+  // at any volume.
+  virtual void SetVolume(int percent) { volume = percent; }
+  int Volume() const { return volume; }
+
  protected:
   // Starts one voice of the wave.
   virtual void StartVoice(TWave& wave) = 0;
@@ -57,4 +63,10 @@ class TDXSound {
  private:
   std::vector<std::string> started;
   bool quiet = false;
+  int volume = 100;
 };
+
+// The gain of a volume from 0 to 100: 0 is silence, and each tenth of the
+// way is 3 dB, a step the ear hears at any loudness (10 is about a
+// twentieth of the full level, 50 a sixth).
+double VolumeGain(int percent);

@@ -92,6 +92,11 @@ class TWindow {
   // upright.
   virtual int Rotation() const { return 0; }
   virtual void SetRotation(int) {}
+  // The window's size out of fullscreen, so many times the picture's (the
+  // largest that fits the screen where that is too large), and how the
+  // picture is scaled where it is no whole number of times its size.
+  virtual void SetScale(int) {}
+  virtual void SetScaling(TScaling) {}
 
   // How often the screen shows a new picture, in Hz; 0 where it does not say.
   virtual double RefreshRate() const { return 0; }

@@ -30,11 +30,21 @@ std::string PairHint(const TActionKeys& a, const TActionKeys& b) {
   return IsSign(x) && IsSign(y) ? x + y : x + "/" + y;
 }
 
-std::array<std::string, 4> TitleHints(const TSettings& keys, bool escapeQuits, const TActionTable& table) {
+std::string FireHint(const TSettings& keys, const TActionTable& table) {
+  const std::string options = RowOf(table, TAction::Options).Hint + std::string(": ") + ShownKey(keys[TAction::Options]);
+  // Held, the design's ship fires a volley each 31 frames: twice a second.
+  if (keys.AutoFire == 0) return "fire: tap it, or hold it with auto-fire on (" + options + ")";
+  return "fire: hold it, auto-fire " + std::to_string(keys.AutoFire) + " a second (" + options + ")";
+}
+
+std::array<std::string, TitleHintLines> TitleHints(const TSettings& keys, bool escapeQuits,
+                                                   const TActionTable& table) {
   std::vector<const TActionRow*> moves, buttons, around;
   for (const TActionRow& row : table) {
     if (row.When == TWhen::Game) (row.Action <= TAction::Right ? moves : buttons).push_back(&row);
-    if (row.When == TWhen::Always && (row.Action != TAction::Escape || escapeQuits)) around.push_back(&row);
+    // The options key goes with the fire, which it sets.
+    if (row.When == TWhen::Always && row.Action != TAction::Options && (row.Action != TAction::Escape || escapeQuits))
+      around.push_back(&row);
   }
   // The moves by the first and the second key of each direction: "K J H L,
   // Up Down Left Right" for the game's own keys.
@@ -51,7 +61,7 @@ std::array<std::string, 4> TitleHints(const TSettings& keys, bool escapeQuits, c
     }
     if (!group.empty()) move += group + ", ";
   }
-  std::array<std::string, 4> lines;
+  std::array<std::string, TitleHintLines> lines;
   lines[0] = std::string(moves.empty() ? "move" : moves[0]->Hint) + ": " + move + "stick, d-pad";
   for (const TActionRow* row : around)
     lines[1] += (lines[1].empty() ? "" : "   ") + std::string(row->Hint) + ": " + ShownKey(keys[row->Action]);
@@ -59,6 +69,7 @@ std::array<std::string, 4> TitleHints(const TSettings& keys, bool escapeQuits, c
   for (std::size_t n = 0; n < buttons.size() && n < 2; ++n)
     lines[2 + n] = "Button" + std::to_string(n + 1) + ": " + KeyList(keys[buttons[n]->Action], 2) + " (" +
                    buttons[n]->Hint + ")";
+  lines[4] = FireHint(keys, table);
   return lines;
 }
 

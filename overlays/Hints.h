@@ -10,11 +10,15 @@
 
 #include "devices/Settings.h"
 
-// The title's four lines: the moves and the keys around the game above its
-// start line, Button1 and Button2 under it. Escape is named only where it
-// quits: in a browser it is the page's.
-std::array<std::string, 4> TitleHints(const TSettings& keys, bool escapeQuits,
-                                      const TActionTable& table = GameActions());
+// The title's five lines: the moves and the keys around the game above its
+// start line; Button1, Button2 and how to fire under it, with where
+// auto-fire is set. Escape is named only where it quits: in a browser it is
+// the page's. The options key is named with the fire.
+constexpr std::size_t TitleHintLines = 5;
+std::array<std::string, TitleHintLines> TitleHints(const TSettings& keys, bool escapeQuits,
+                                                   const TActionTable& table = GameActions());
+// How a held fire button fires, for a player who holds it as most do.
+std::string FireHint(const TSettings& keys, const TActionTable& table = GameActions());
 
 // The viewer's keys, a line each ("Space/P pause", ". step", "↓/↑ speed");
 // without jumps, back, on and to the start are left out; Escape goes back

@@ -33,3 +33,15 @@ TKeySet TInputStack::Keys() const {
   });
   return set;
 }
+
+void TInputStack::Finger(const TFingerEvent& finger) {
+  if (!EachHeard([&finger](TKeyHandler& h) { return h.TakeFinger(finger); })) bottom.Finger(finger);
+}
+
+void TInputStack::Raw(const TRawPress& press) {
+  EachHeard([&press](TKeyHandler& h) { return h.TakeRaw(press); });
+}
+
+void TInputStack::Typed(const std::string& text) {
+  EachHeard([&text](TKeyHandler& h) { return h.TakeText(text); });
+}

@@ -18,6 +18,13 @@ class TKeyHandler {
   virtual bool Take(TWindowKey key) = 0;
   // The handlers under it hear nothing while it is there.
   virtual bool Covers() const { return false; }
+  // While it asks for TKeySet::Menu: each press as it came, and the text
+  // typed. A finger on the window, from 0 to 1 across it, at any time: true
+  // when it took it (a finger on its buttons), false leaves it to those
+  // below and to the touch steering.
+  virtual bool TakeRaw(const TRawPress&) { return false; }
+  virtual bool TakeText(const std::string&) { return false; }
+  virtual bool TakeFinger(const TFingerEvent&) { return false; }
 };
 
 class TInputStack final : public TWindowKeys {
@@ -33,7 +40,9 @@ class TInputStack final : public TWindowKeys {
   void Pressed(TWindowKey key) override;
   // The keys of the highest handler that asks for any, above a cover.
   TKeySet Keys() const override;
-  void Finger(const TFingerEvent& finger) override { bottom.Finger(finger); }
+  void Finger(const TFingerEvent& finger) override;
+  void Raw(const TRawPress& press) override;
+  void Typed(const std::string& text) override;
 
  private:
   template <class F>

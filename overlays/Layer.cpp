@@ -113,10 +113,11 @@ TOverlayState TOverlayLayer::State() const {
 void TOverlayLayer::Draw(TOverlayCanvas& canvas) {
   if (face.empty()) return;
   const TOverlayState now = State();
-  for (TOverlayPiece* piece : std::vector<TOverlayPiece*>(pieces)) {
-    TRect region;
-    if (!piece->Shown(now, region)) continue;
-    TRegionCanvas held(canvas, region, face, overflows);
-    piece->Draw(held, now);
-  }
+  for (const bool onTop : {false, true})
+    for (TOverlayPiece* piece : std::vector<TOverlayPiece*>(pieces)) {
+      TRect region;
+      if (piece->OnTop() != onTop || !piece->Shown(now, region)) continue;
+      TRegionCanvas held(canvas, region, face, overflows);
+      piece->Draw(held, now);
+    }
 }

@@ -65,6 +65,9 @@ class TOverlayPiece {
   // has nothing to show.
   virtual bool Shown(const TOverlayState& now, TRect& region) = 0;
   virtual void Draw(TRegionCanvas& canvas, const TOverlayState& now) = 0;
+  // Drawn after every piece that is not, whenever it came (a screen that
+  // holds the game still, over the hints made again under it).
+  virtual bool OnTop() const { return false; }
 
  protected:
   TOverlayLayer& layer;

@@ -16,6 +16,11 @@
 //     PanelRepair  under the panel's life gauge: the repair's sign
 //     PanelKeys    the panel's free space: the viewer's keys
 //     PanelFoot    the panel's foot: the last game's score
+//   over the title or the pause, while the game stands still:
+//     Options      the options screen, over the title's box
+//     Fingers      the same for fingers, in rows they can touch: the whole picture
+//     NameEntry    a best score's name, over the middle of the title's box
+//     TitleNotice  after a game over: the continue's offer
 //   a replay watched:
 //     BottomLine   along the picture's bottom: time, frame, speed, score
 //     TopLine      along its top, while the practice choice is in the band
@@ -27,7 +32,7 @@ namespace Regions {
 
 constexpr TRect TitleTop{0, 0, 650, 40};
 constexpr TRect TitleNotice{44, 44, 596, 98};
-constexpr TRect TitleHints{44, 318, 420, 430};
+constexpr TRect TitleHints{44, 318, 420, 438};
 constexpr TRect TitleTable{424, 146, 598, 354};
 constexpr TRect TitleBoard{424, 396, 598, 432};
 constexpr TRect TitleBand{40, 440, 600, 490};
@@ -36,6 +41,10 @@ constexpr TRect Playfield{0, 0, 480, 480};
 constexpr TRect PanelRepair{482, 252, 632, 302};
 constexpr TRect PanelKeys{482, 312, 640, 440};
 constexpr TRect PanelFoot{482, 440, 640, 480};
+
+constexpr TRect Options{40, 40, 600, 440};
+constexpr TRect Fingers{0, 0, 650, 490};
+constexpr TRect NameEntry{90, 100, 560, 396};
 
 constexpr TRect BottomLine{0, 472, 650, 490};
 constexpr TRect TopLine{0, 0, 650, 18};

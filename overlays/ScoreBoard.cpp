@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "devices/PlayerName.h"
 #include "overlays/Regions.h"
 
 TScoreBoard::TScoreBoard(TScoreSource& source, TOverlayLayer& layer, std::string keysHint, TNow now)
@@ -71,10 +72,17 @@ bool TScoreBoard::Take(TWindowKey key) {
 
 std::string TScoreBoard::Row(std::size_t n) const {
   const TScoreEntry& e = table.Entries[n];
-  // The local date without its year, and the time without its seconds.
-  const std::string when = LocalWhen(e.When, "%m-%d %H:%M");
+  // Who played it, or for a game entered without a name, the local date
+  // without its year and the time without its seconds: as wide as that.
+  constexpr std::size_t Width = 11;
+  std::string who = e.Name.empty() ? LocalWhen(e.When, "%m-%d %H:%M") : e.Name;
+  if (CodePoints(who) > Width) {
+    while (CodePoints(who) > Width - 1) who = WithoutLast(who);
+    who += "…";
+  }
+  who += std::string(Width - std::min(Width, CodePoints(who)), ' ');
   char line[96];
-  std::snprintf(line, sizeof line, "%2zu %6ld %s %5s", n + 1, static_cast<long>(e.Score), when.c_str(),
+  std::snprintf(line, sizeof line, "%2zu %6ld %s %5s", n + 1, static_cast<long>(e.Score), who.c_str(),
                 GameLength(e.Frames).c_str());
   return line;
 }

@@ -35,6 +35,8 @@ class TScoreBoard final : public TKeyHandler, public TGameListener {
   // clock (tests give their own).
   TScoreBoard(TScoreSource& source, TOverlayLayer& layer, std::string keysHint, TNow now = {});
 
+  // The keys' hint at the table's foot, from now on.
+  void SetKeysHint(std::string hint) { keysHint = std::move(hint); }
   // Reads the table again from its source (the board does so by itself
   // when the source says it changed).
   void Load();

@@ -14,8 +14,8 @@ constexpr TColor Ready = RGBColor(0, 160, 0);
 constexpr TColor Used = RGBColor(72, 72, 104);
 
 // The lines' tops in the hints' region: two above the title's start line,
-// two under it.
-constexpr int HintsTop[TKeyHints::LineCount] = {4, 20, 76, 92};
+// three under it.
+constexpr int HintsTop[TKeyHints::LineCount] = {4, 20, 74, 88, 102};
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "devices/Settings.h"
+#include "overlays/Hints.h"
 #include "overlays/Layer.h"
 
 // Under the side panel's life gauge, while a ship is alive.
@@ -31,7 +32,7 @@ class TKeyHints final : public TOverlayPiece {
 
   // The lines shown, in order: above the start line, then under it.
   const std::string& Line(int n) const { return lines[n]; }
-  static constexpr int LineCount = 4;
+  static constexpr int LineCount = static_cast<int>(TitleHintLines);
 
  private:
   std::string lines[LineCount];

@@ -22,6 +22,13 @@ struct TStoredSettings {
   std::vector<std::string> Problems;
 };
 TStoredSettings ReadSettings(std::FILE* err);
+// The settings store's write, as the session is given it (session/Host.h):
+// the store read again, the lines of the settings named set, the rest of it
+// kept as the player left it, and written whole in one step (desktop: a
+// temporary beside the file, renamed over it, off the game's thread; page:
+// the local storage). What cannot be written is said once on standard
+// error, and told the options screen.
+void AddSettingsStore(TSessionHost& host);
 // Where the store is here (a file's path, the page's storage key), and
 // where it is by the platform's rules, for --help.
 std::string SettingsWhere();

@@ -100,7 +100,7 @@ void FinishCutGames(TPlayerRecords& records, TDXDraw& display, TDXSound& sound,
     entry.Replay = f.Stem + "_" + std::to_string(game.Score) + ".replay";
     const bool ranks = !game.Practice && Ranked(entry);
     const int place = records.FinishCutGame(std::move(file), f.Name, entry, ranks);
-    if (finished) finished(TKeptGame{entry.Replay, std::move(text), entry, place, game.Practice});
+    if (finished) finished(TKeptGame{0, entry.Replay, std::move(text), entry, place, game.Practice});
   }
   ResetGameContext();  // as the program started: no score or ship of a game played here
 }

@@ -62,6 +62,7 @@ void TGameKeeper::StartGame(std::uint64_t frame) {
   head.Seed = seed;
   head.Start = *before;
   head.Practice = Practice;
+  head.Name = PlayerName;
   const std::time_t t = std::time(nullptr);
   game.emplace(TGame{0, UtcStem(t), UtcWhen(t), frame, Practice.has_value(), FormatReplay(head), TReplayBatch(now)});
   game->Id = records.StartGame(game->Stem, game->Text);
@@ -72,6 +73,8 @@ void TGameKeeper::EndGame(std::int32_t score, std::uint64_t length) {
   TGame g = std::move(*game);
   game.reset();
   TKeptGame kept;
+  kept.Id = g.Id;
+  kept.Entry.Name = PlayerName;
   kept.Practice = g.Practice;
   kept.Entry.Score = score;
   kept.Entry.Frames = length;

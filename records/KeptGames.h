@@ -38,6 +38,7 @@ std::uint64_t ResumeRun(TForm1& form, const TReplayStart& start);
 
 // What a game that ended left behind.
 struct TKeptGame {
+  TPlayerRecords::TGameId Id = 0;  // in the records, to name it after
   std::string Name;  // the replay's file name in the replays folder
   std::string Text;  // the whole replay
   TScoreEntry Entry;
@@ -69,6 +70,9 @@ class TGameKeeper final : public TGameListener {
   // any other, with the practice in their files, but their scores never
   // enter the best scores.
   std::optional<TReplayPractice> Practice;
+  // The player's name, as each game's file starts with it (the name typed
+  // at its end, if another, is the records' to set).
+  std::string PlayerName;
   // The last game that ended, for what is shown of it.
   std::optional<TKeptGame> LastGame;
   // Runs when a game has ended, once LastGame holds it.

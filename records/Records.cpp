@@ -97,6 +97,17 @@ int TPlayerRecords::End(TGameId game, const TScoreEntry& entry, bool ranks, bool
   return place;
 }
 
+void TPlayerRecords::NameGame(TGameId game, const std::string& name) {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (TWaiting& w : waiting)
+      if (w.Game == game) w.Entry.Name = name;
+    shown = Shown();
+    ++changes;
+  }
+  worker.Post([this, game, name] { NameClosedGame(game, name); });
+}
+
 void TPlayerRecords::Flush() { worker.Drain(); }
 
 void TPlayerRecords::Say(TTrouble trouble) {

@@ -14,6 +14,7 @@
 // damaged table is set aside, and what could be read of it kept.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,6 +52,8 @@ class TPlayerRecords {
   TPlayerRecords& operator=(const TPlayerRecords&) = delete;
 
   const std::string& Folder() const { return folder; }
+  // The last games kept besides the best, from the next game's end on.
+  void SetKeepGames(int games) { keep = games; }
   std::string ReplaysFolder() const;
   std::string ReplayPath(const std::string& name) const;
 
@@ -73,6 +76,9 @@ class TPlayerRecords {
   TGameId StartGame(const std::string& stem, std::string head);
   void WriteGame(TGameId game, std::string lines);
   int EndGame(TGameId game, const TScoreEntry& entry, bool ranks);
+  // The name the player gave a game that has ended (from its end on): its
+  // replay's name line, and its entry among the best, are set to it.
+  void NameGame(TGameId game, const std::string& name);
   // A game cut short by a killed program, its file held (locked) in file:
   // it is renamed and entered as one that ended, with one line that says so.
   int FinishCutGame(TRecordFile file, const std::string& partName, const TScoreEntry& entry, bool ranks);
@@ -116,11 +122,12 @@ class TPlayerRecords {
   void CloseGame(TGameId id, const TScoreEntry& entry, bool ranks, bool cut);
   void Prune(const TScoreTable& table);
   void Closed(TGameId id, const std::string& name);
+  void NameClosedGame(TGameId id, const std::string& name);
   void Say(TTrouble trouble);
   TScoreTable Shown() const;  // with the mutex held
 
   const std::string folder;
-  const int keep;
+  std::atomic<int> keep;
 
   // Shared by the game's thread and the worker, under mutex; the worker
   // holds it only to hand its results over, never while it writes.
@@ -137,6 +144,7 @@ class TPlayerRecords {
 
   // The worker's own.
   std::map<TGameId, TOpenGame> open;
+  std::map<TGameId, std::string> closedNames;  // each game's file as it was last named
   std::map<std::string, TRecordFile> held;  // games for the board this program sends
 
   // Last, so that it finishes its jobs while all they use is still there.

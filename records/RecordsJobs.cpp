@@ -6,6 +6,7 @@
 #include "devices/Platform.h"
 #include "records/KeptFiles.h"
 #include "records/Records.h"
+#include "replays/Replay.h"
 
 namespace {
 
@@ -181,7 +182,38 @@ void TPlayerRecords::CloseGame(TGameId id, const TScoreEntry& entry, bool ranks,
   }
 }
 
+// The game's file and its entry among the best take the name given: each
+// written whole in one step, the table under the records' lock.
+void TPlayerRecords::NameClosedGame(TGameId id, const std::string& name) {
+  const auto closed = closedNames.find(id);
+  if (closed == closedNames.end()) return;
+  const std::string file = closed->second, path = ReplayPath(file), tablePath = In("scores.txt");
+  std::string text, error;
+  if (ReadRecordFile(path, text, error) != TReadResult::Read ||
+      !ReplaceWholeFile(path, SetReplayName(text, name), error))
+    Say({path + ": the player's name cannot be written into it (" + error + ")", "NAME NOT KEPT", "name"});
+  TRecordFile lock;
+  if (!LockRecords(lock, error)) return;
+  TTableFile read = ReadTableFile(tablePath);
+  // A table that is not whole is Settle's to set aside first.
+  if (read.State != TTableFile::Fine) return;
+  bool changed = false;
+  for (TScoreEntry& e : read.Table.Entries)
+    if (e.Replay == file && e.Name != name) {
+      e.Name = name;
+      changed = true;
+    }
+  if (!changed) return;
+  if (!ReplaceWholeFile(tablePath, FormatScoreTable(read.Table), error))
+    return Say({tablePath + ": the best scores cannot be written (" + error + ")", "NAME NOT KEPT", "name"});
+  std::lock_guard<std::mutex> hold(mutex);
+  disk = read.Table;
+  shown = Shown();
+  ++changes;
+}
+
 void TPlayerRecords::Closed(TGameId id, const std::string& name) {
+  closedNames[id] = name;
   std::lock_guard<std::mutex> lock(mutex);
   for (TWaiting& w : waiting)
     if (w.Game == id) {

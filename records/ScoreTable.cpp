@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <string_view>
 
+#include "devices/PlayerName.h"
 #include "records/RecordTime.h"
 #include "shell/GameTime.h"
 
 namespace {
 
 const char* const Magic = "zephra-scores ";
-constexpr int Version = 2;
+constexpr int Version = 3;
 
 template <class T>
 bool ParseWhole(const std::string& text, T max, T& out) {
@@ -41,9 +42,16 @@ std::string TakeWord(std::string_view& rest) {
   return word;
 }
 
-// One game's line of a table of version (1 or 2).
+// One game's line of a table of version (1, 2 or 3).
 bool ParseEntry(const std::string& line, int version, TScoreEntry& e, std::string& what) {
   std::string_view rest = line;
+  // Version 3's name follows the file's name, after a tab.
+  std::string name;
+  if (version >= 3)
+    if (const std::size_t tab = line.find('\t'); tab != std::string::npos) {
+      name = line.substr(tab + 1);
+      rest = rest.substr(0, tab);
+    }
   const std::string score = TakeWord(rest), frames = TakeWord(rest), date = TakeWord(rest);
   const std::string time = version == 1 ? TakeWord(rest) : std::string();
   // The file name is the rest of the line, which may hold blanks.
@@ -61,7 +69,10 @@ bool ParseEntry(const std::string& line, int version, TScoreEntry& e, std::strin
     what = version == 1 ? "the date is not YYYY-MM-DD HH:MM:SS" : "the date is not YYYY-MM-DDTHH:MM:SSZ";
   else if (e.Replay.empty() || e.Replay.find_first_of("/\\") != std::string::npos)
     what = "the replay's file name is missing or not a plain name";
+  else if (std::string why; !name.empty() && CleanName(name, why) != name)
+    what = "the player's name is not 1 to 12 printable characters";
   else {
+    e.Name = name;
     e.When = UtcWhen(*when);
     return true;
   }
@@ -164,9 +175,11 @@ TScoreText ParseScoreTable(const std::string& text) {
 }
 
 std::string FormatScoreTable(const TScoreTable& table) {
-  std::string out = FirstLine() + "\n# score, game frames (16 ms each), date and time of its start, replay file\n";
+  std::string out =
+      FirstLine() + "\n# score, game frames (16 ms each), date and time of its start, replay file, tab, name\n";
   for (const TScoreEntry& e : table.Entries)
-    out += std::to_string(e.Score) + " " + std::to_string(e.Frames) + " " + e.When + " " + e.Replay + "\n";
+    out += std::to_string(e.Score) + " " + std::to_string(e.Frames) + " " + e.When + " " + e.Replay +
+           (e.Name.empty() ? "" : "\t" + e.Name) + "\n";
   return out;
 }
 
@@ -185,7 +198,10 @@ std::string ShowScoreTable(const TScoreTable& table) {
     char line[128];
     std::snprintf(line, sizeof line, "%2d. %10ld  %16s  %6s  ", ++place, static_cast<long>(e.Score),
                   LocalWhen(e.When, "%Y-%m-%d %H:%M").c_str(), GameLength(e.Frames).c_str());
-    out += line + e.Replay + "\n";
+    // The name in a column of its own, as wide as the longest name.
+    const std::size_t pad = NameMost - std::min(NameMost, CodePoints(e.Name));
+    out += line + (e.Name.empty() ? "-" : e.Name) + std::string(pad - (e.Name.empty() ? 1 : 0), ' ') + "  " +
+           e.Replay + "\n";
   }
   return out;
 }

@@ -1,13 +1,16 @@
 // The table of the best scores, kept beside the kept games: the ten best
-// games played, each with its date, its length and its replay's file name.
+// games played, each with its date, its length, its replay's file name and
+// the name the player gave it.
 //
-//   zephra-scores 2
-//   12340 5980 2026-12-14T18:30:12Z 2026-12-14T183012Z_12340.replay
+//   zephra-scores 3
+//   12340 5980 2026-12-14T18:30:12Z 2026-12-14T183012Z_12340.replay	Ann Lee
 //
 // One line a game: score, game frames, the UTC date and time it started,
-// the file. Version 1 (a local date and time in two words) still reads, its
-// dates taken as the local times they were; a table is always written in
-// version 2. A version newer than this program's is left as it is.
+// the file, and after a tab the player's name (devices/PlayerName.h; none,
+// and no tab, for a game entered without one). Versions 1 (a local date and
+// time in two words, its dates taken as the local times they were) and 2
+// (no names) still read; a table is always written in version 3. A version
+// newer than this program's is left as it is.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,7 @@ struct TScoreEntry {
   std::uint64_t Frames = 0;  // the game's length in game frames (16 ms each)
   std::string When;          // its start, "YYYY-MM-DDTHH:MM:SSZ" in UTC
   std::string Replay;        // the replay's file name in the replays folder
+  std::string Name;          // the player's, "" for none
   friend bool operator==(const TScoreEntry&, const TScoreEntry&) = default;
 };
 

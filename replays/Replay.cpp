@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "devices/Platform.h"
+#include "devices/PlayerName.h"
 #include "shell/Practice.h"
 
 namespace {
@@ -108,6 +109,12 @@ TReplay ParseReplay(const std::string& text, const std::string& name) {
           for (unsigned char c : words[w])
             if (c < 0x20 || c == 0x7f) fail("'program' holds a control character");
         for (std::size_t w = 1; w < words.size(); ++w) replay.Program += (w > 1 ? " " : "") + words[w];
+      } else if (head == "name") {
+        std::string joined, why;
+        for (std::size_t w = 1; w < words.size(); ++w) joined += (w > 1 ? " " : "") + words[w];
+        const auto name = CleanName(joined, why);
+        if (!name) fail("'name' needs the player's name, 1 to 12 printable characters (" + why + ")");
+        replay.Name = *name;
       } else if (head == "start") {
         std::uint64_t values[std::size(StartFields)] = {};
         std::vector<bool> given(std::size(StartFields));
@@ -182,6 +189,7 @@ std::string FormatReplayHead(const TReplay& replay) {
   std::string out = std::string(HeaderWord) + " " + std::to_string(ReplayVersion) + "\n";
   if (!replay.Program.empty()) out += "program " + replay.Program + "\n";
   if (replay.Seed) out += "seed " + std::to_string(*replay.Seed) + "\n";
+  if (!replay.Name.empty()) out += "name " + replay.Name + "\n";
   if (replay.Practice)
     out += "practice " + replay.Practice->Point + " " + std::to_string(replay.Practice->Shots) + "\n";
   if (replay.PracticeMenu) out += "menu practice\n";
@@ -215,6 +223,23 @@ std::string FormatReplay(const TReplay& replay) {
   std::string out = FormatReplayHead(replay);
   for (const auto& run : replay.Runs) out += FormatReplayRun(run);
   return out;
+}
+
+std::string SetReplayName(const std::string& text, const std::string& name) {
+  const std::string line = name.empty() ? "" : "name " + name + "\n";
+  if (text.rfind(std::string(HeaderWord) + " 1", 0) == 0) return text;  // no keyed lines there
+  // The keyed lines stand before the first tick, a tick's line starting
+  // with its digits.
+  std::size_t at = text.find('\n');
+  if (at == std::string::npos) return text;
+  ++at;
+  const std::size_t firstLineEnd = at;
+  while (at < text.size() && !(text[at] >= '0' && text[at] <= '9')) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (text.compare(at, 5, "name ") == 0) return text.substr(0, at) + line + text.substr(std::min(end + 1, text.size()));
+    at = end + 1;
+  }
+  return text.substr(0, firstLineEnd) + line + text.substr(firstLineEnd);
 }
 
 TDXInputStates ReplayStates(TDXInputStates states) {

@@ -3,6 +3,7 @@
 //   zephra-replay 2
 //   program zephra 0.5.0.64
 //   seed 12345
+//   name Ann Lee
 //   practice boss2 12
 //   menu practice
 //   16*3
@@ -10,8 +11,10 @@
 //   1 left button1
 //
 // Version 2 adds keyed lines between the first line and the first tick
-// (program, seed, start), and a last line cut short by an interrupted
-// recording is left out. Version 1 files (seed only) still read as before.
+// (program, seed, name, start, ...), and a last line cut short by an
+// interrupted recording is left out. The name is whose game it is, to be
+// shown; nothing else of the player who recorded it is in the file, and a
+// replay watched takes nothing of theirs. Version 1 files (seed only) still read as before.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +63,7 @@ struct TReplay {
   int Version = ReplayVersion;  // as read
   std::string Program;          // the program that wrote it, when it says
   std::optional<std::uint32_t> Seed;
+  std::string Name;  // the player's (devices/PlayerName.h), "" for none
   std::optional<TReplayPractice> Practice;
   // The run's title offered the practice choice ("menu practice"): the
   // directions polled on the title move it, from Practice or the start,
@@ -90,6 +94,10 @@ std::string FormatReplay(const TReplay& replay);
 // each ends with its line break.
 std::string FormatReplayHead(const TReplay& replay);
 std::string FormatReplayRun(const TReplayRun& run);
+// The text of a replay with its name line set to name (none for ""): the
+// line there replaced, or one put after the first line; every other byte as
+// it was.
+std::string SetReplayName(const std::string& text, const std::string& name);
 // Only the six states the game reads.
 TDXInputStates ReplayStates(TDXInputStates states);
 

@@ -265,5 +265,7 @@ std::string TReplayViewer::Line() const {
   const std::uint64_t at = Frame() + (ticking ? 1 : 0);
   const std::uint64_t frame = at > first ? at - first : 0;
   line += "  " + GameTime(frame) + "  frame " + std::to_string(frame) + "  score " + std::to_string(Score);
+  // Whose game it is, as the file names them: nothing more of theirs.
+  if (!replay.Name.empty()) line += "  played by " + replay.Name;
   return line;
 }

@@ -8,7 +8,8 @@ TBackendOptions BackendOf(const TOptions& o, bool replaying, const TSettings& se
   b.Keys = settings;
   b.Headless = o.Headless;
   b.Mute = o.Mute;
-  b.Window = {o.Scale, o.Fullscreen, o.Rotate.value_or(settings.Rotation), settings.Scaling};
+  b.Window = {o.Scale.value_or(settings.Scale), o.Fullscreen || settings.Fullscreen,
+              o.Rotate.value_or(settings.Rotation), settings.Scaling};
   b.AlwaysDraw = replaying;  // a replay draws even while minimised
   b.KeepLastFlip = !o.Screenshot.empty();
   b.LiveInput = !replaying;
@@ -42,11 +43,13 @@ std::unique_ptr<TClockSource> RefreshClockOf(const TDevices& devices, const TSes
 
 }  // namespace
 
-std::unique_ptr<TClockSource> ClockOf(const TOptions& o, const TReplay* replay, TReplayInput& replayInput,
-                                      const TDevices& devices, const TSessionHost& host) {
+std::unique_ptr<TClockSource> ClockOf(const TOptions& o, const TSettings& settings, const TReplay* replay,
+                                      TReplayInput& replayInput, const TDevices& devices, const TSessionHost& host) {
   if (replay) return std::make_unique<TReplayClock>(*replay, replayInput);
   if (o.Headless) return std::make_unique<TSimulatedClock>();
-  if (o.SyncRefresh)
+  // The settings' pacing where it can be had; the command line's says so
+  // where it cannot.
+  if (o.SyncRefresh || (settings.SyncRefresh && host.RefreshSteps))
     if (auto clock = RefreshClockOf(devices, host)) return clock;
   return host.LiveClock();
 }

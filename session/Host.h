@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devices/Clock.h"
+#include "devices/Settings.h"
 #include "records/RecordsWorker.h"
 #include "submit/BoardLink.h"
 
@@ -29,6 +31,12 @@ struct TSessionHost {
   TWorkerPlace RecordsWorker;
   // Told of each pause and its end (a page shows its own button for it).
   std::function<void(bool paused)> OnPauseChange;
+  // The settings store's write (platform/Platform.h): the settings named,
+  // their lines only, into what the store holds now; nothing where there
+  // is no store. Done off the game's thread where there is one.
+  std::function<void(const TSettings& settings, const std::vector<std::string>& names)> SaveSettings;
+  // Why the last write failed, once it has; "" while they go well.
+  std::function<std::string()> SettingsTrouble = [] { return std::string(); };
   // The link games are sent to a board by, when the player chose a board.
   std::function<std::unique_ptr<TBoardLink>()> BoardLink;
 };

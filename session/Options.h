@@ -27,7 +27,8 @@ struct TOptions {
   std::string Practice;
   std::optional<int> Power;
   bool PrintPractice = false;
-  int Scale = 1;
+  // How the window shows the picture for this run; unset, the settings say.
+  std::optional<int> Scale;
   bool Fullscreen = false;
   // The picture turned clockwise for a monitor on its side (0, 90, 270);
   // unset, the settings say.

@@ -8,7 +8,7 @@
 void TSession::StartRun(std::uint32_t seed) {
   ResetGameContext();  // as the program started: no score or ship of a replay watched before
   run = std::make_unique<TRun>(TFormDevices{devices.Display.get(), &input, devices.Sound.get()},
-                               ClockOf(o, replay ? &*replay : nullptr, replayInput, devices, host), devices.Events.get(),
+                               ClockOf(o, settings, replay ? &*replay : nullptr, replayInput, devices, host), devices.Events.get(),
                                controls, keys);
   TRun& r = *run;
   r.loop.Idle = [this] { Idle(); };
@@ -37,12 +37,21 @@ void TSession::StartRun(std::uint32_t seed) {
   if (board) {
     r.keeper = std::make_unique<TGameKeeper>(r.form, *records, seed, VersionText);
     r.keeper->Follow(&r.form.Lifecycle);
+    r.keeper->PlayerName = settings.Name;
     r.keeper->OnGameEnded = [this](const TKeptGame& game) {
       lastKept = game;
       board->GameEnded(game);
-      if (sender) sender->GameEnded(game);
+      // A game that asks for its name goes to the board once it has it.
+      if (game.Place > 0 && nameEntry)
+        nameEntry->Ask(game.Place, game.Entry.Score, settings.Name,
+                       [this, id = game.Id, was = game.Entry.Name](const std::string& name) {
+                         NameGame(id, was, name);
+                         if (sender && lastKept && lastKept->Id == id) sender->GameEnded(*lastKept);
+                       });
+      else if (sender) sender->GameEnded(game);
     };
     board->Follow(&r.form.Lifecycle);
+    SetUpEndings(r);
   }
   r.form.OnGameFrame = [this, &r] {
     trace.WriteFrame(r.form, ++r.frame, devices.Sound->TakeStarted());
@@ -66,6 +75,9 @@ void TSession::StartChosen(TRun& r) {
     chosen.reset();
     if (!r.menu->Straight()) chosen = TPractice{r.menu->Point(), r.menu->Level()};
   }
+  // A continue is a practice, even from the start with one shot.
+  if (continuing && r.menu) chosen = TPractice{r.menu->Points()[continuing->Point], continuing->Level};
+  continuing.reset();
   if (r.keeper) r.keeper->Practice = PracticeLine(chosen);
   if (chosen) StartPractice(r.form, chosen->Point, chosen->Level);
 }

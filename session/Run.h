@@ -48,8 +48,8 @@ TBackendOptions BackendOf(const TOptions& o, bool replaying, const TSettings& se
 // (headless; a replay in a window or a page is watched, replays/
 // ReplayViewer.h), the simulated one, or the wall clock for a game played
 // live.
-std::unique_ptr<TClockSource> ClockOf(const TOptions& o, const TReplay* replay, TReplayInput& replayInput,
-                                      const TDevices& devices, const TSessionHost& host);
+std::unique_ptr<TClockSource> ClockOf(const TOptions& o, const TSettings& settings, const TReplay* replay,
+                                      TReplayInput& replayInput, const TDevices& devices, const TSessionHost& host);
 // How the games of a replay watched start: at its practice, or at what the
 // title's practice menu chooses again from the recorded input.
 TWatchedStarts StartsOf(const TReplay& replay, const std::optional<TPractice>& practice);

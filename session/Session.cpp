@@ -21,7 +21,8 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
       devices(BackendOf(o, replay.has_value(), settings, this->host)),
       touchInput(devices.Input.get(), steer, [this] { return ShipPlace(); }),
       autoFire(LiveSource(), settings.AutoFire),
-      input(replay ? static_cast<TInputSource*>(&replayInput) : &autoFire),
+      titleInput(&autoFire, [this] { return nameEntry && nameEntry->Asking(); }),
+      input(replay ? static_cast<TInputSource*>(&replayInput) : &titleInput),
       traceFile(o.Trace),
       trace(traceFile, o.TraceSprites),
       recorder(o.Record.empty() ? nullptr : std::make_unique<TReplayWriter>(o.Record, RecordHead(seed), false)),
@@ -33,6 +34,7 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
   trace.FlushEachFrame = !o.Headless;  // whoever watches a live window's trace sees each frame as it ends
   // A game played at the window pauses when the window goes behind another.
   controls.FocusPause = settings.FocusPause && !replay && !o.Headless;
+  if (!o.Headless) devices.Sound->SetVolume(settings.Mute ? 0 : settings.Volume);
   if (replay && !o.Headless) {
     StartViewer(*replay, seed, practice);
     return;
@@ -45,6 +47,7 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
     scores = std::make_unique<TRecordsScores>(records.get());
     board = std::make_unique<TScoreBoard>(*scores, layer, TableHint(settings));
     keys.Push(*board);
+    SetUpOptions();
     StartSending();
     FinishCutGames(*records, *devices.Display, *devices.Sound, [this](const TKeptGame& g) {
       if (sender) sender->GameEnded(g);
@@ -55,8 +58,14 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
 }
 
 TSession::~TSession() {
+  if (options) options->Close();  // while the clock it holds is there
+  // A game whose name was still being asked goes under the name it had.
+  if (nameEntry && nameEntry->Asking() && sender && lastKept) sender->GameEnded(*lastKept);
+  nameEntry.reset();
   viewer.reset();
   run.reset();
+  if (offer) keys.Remove(*offer);
+  if (options) keys.Remove(*options);
   if (board) keys.Remove(*board);
 }
 
@@ -191,6 +200,7 @@ std::optional<TShipPlace> TSession::ShipPlace() const {
 // page's game. The page learns of each pause, and fingers steer the ship.
 void TSession::SetUpPage() {
   controls.EscapeEnds = false;
+  touchInput.SetFireRate(settings.TouchAutoFire);
   controls.OnPauseChange = [this](bool on) {
     steer.Reset();  // nothing a finger did while paused moves the ship after
     if (host.OnPauseChange) host.OnPauseChange(on);

@@ -16,7 +16,10 @@
 #include "overlays/Hints.h"
 #include "overlays/InputStack.h"
 #include "overlays/Layer.h"
+#include "overlays/ContinueOffer.h"
+#include "overlays/NameEntry.h"
 #include "overlays/Notice.h"
+#include "overlays/OptionsScreen.h"
 #include "overlays/PauseWord.h"
 #include "overlays/ScoreBoard.h"
 #include "overlays/ScoreSource.h"
@@ -26,6 +29,7 @@
 #include "replays/ReplayWriter.h"
 #include "session/Host.h"
 #include "session/Options.h"
+#include "session/TitleInput.h"
 #include "shell/Controls.h"
 #include "shell/Practice.h"
 #include "submit/BoardSender.h"
@@ -92,12 +96,23 @@ class TSession {
   // The player's records, for a session of live games.
   const TPlayerRecords* Records() const { return records.get(); }
 
-  // A page's own pause (its button, the tab hidden or left), beside P.
-  void SetPaused(bool on) { controls.SetPaused(on); }
+  // A page's own pause (its button, the tab hidden or left), beside P; a
+  // screen over the pause (the options) keeps it while it is up.
+  void SetPaused(bool on) {
+    if (on || !controls.Held()) controls.SetPaused(on);
+  }
   // A button of a page held or let go: 1 fire, 2 repair.
   void Press(int button, bool down);
   // The player's keys and the rest of their settings.
   const TSettings& Settings() const { return settings; }
+  // Takes the settings as the player has just changed them: each change
+  // applied at once (keys, auto-fire, the sound, the window, the games
+  // kept, the hints that name them) and saved, its lines only.
+  void ApplySettings(const TSettings& next);
+  // The options screen, over the title or the pause (a page's button).
+  void OpenOptions(bool fingers = false);
+  void CloseOptions();
+  bool OptionsOpen() const;
   // Whether it has a window (a run without one goes straight through).
   bool Windowed() const { return !o.Headless; }
 
@@ -121,6 +136,13 @@ class TSession {
   std::string PracticeKeys() const { return PairHint(settings[TAction::Up], settings[TAction::Down]); }
   std::string VolleyKeys() const { return PairHint(settings[TAction::Left], settings[TAction::Right]); }
   void SetUpPage();
+  void SetUpOptions();
+  // What the run offers after a game: a best score's name, a continue.
+  void SetUpEndings(TRun& r);
+  void NameGame(TPlayerRecords::TGameId id, const std::string& was, const std::string& name);
+  void StartContinue(const TContinueOffer::TOffer& offer);
+  // The hints that name the player's keys, made again.
+  void RemakeHints();
   void StartSending();
 
   TOptions o;
@@ -132,6 +154,7 @@ class TSession {
   TTouchSteer steer;
   TTouchInput touchInput;
   TAutoFireInput autoFire;  // before the recorder: a replay keeps what the game was given
+  TTitleInput titleInput;   // so is a continue's
   TReplayInput replayInput;
   TRecordedInput input;
   TTraceFile traceFile;
@@ -148,6 +171,10 @@ class TSession {
   std::unique_ptr<TPlayerRecords> records;
   std::unique_ptr<TRecordsScores> scores;
   std::unique_ptr<TScoreBoard> board;
+  std::unique_ptr<TOptionsScreen> options;
+  std::unique_ptr<TNameEntry> nameEntry;
+  std::unique_ptr<TContinueOffer> offer;
+  std::optional<TContinueOffer::TOffer> continuing;  // the next game's, a continue's
   // The games sent to the board of best games, when the player chose one,
   // and their place there on the title.
   std::unique_ptr<TBoardLink> boardLink;

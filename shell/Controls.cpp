@@ -14,6 +14,7 @@ void TControls::Attach(TForm1& form, TClockSource& clock) {
   this->clock = &clock;
   stepping = false;
   if (paused) clock.Hold();
+  if (held) clock.Hold();
 }
 
 void TControls::Pressed(TWindowKey key) {
@@ -27,6 +28,9 @@ void TControls::Pressed(TWindowKey key) {
     case TWindowKey::WatchPause: SetPaused(!paused); break;
     case TWindowKey::Fullscreen: ToggleFullscreen(); break;
     case TWindowKey::Rotate: Rotate(); break;
+    case TWindowKey::Mute:
+      if (OnMute) OnMute();
+      break;
     case TWindowKey::FocusLost:
       if (FocusPause && form->Lifecycle.Phase() == TGamePhase::Play) SetPaused(true);
       break;
@@ -43,6 +47,15 @@ void TControls::SetPaused(bool on) {
   sound.SetPaused(on);
   window.Repaint();
   if (OnPauseChange) OnPauseChange(on);
+}
+
+void TControls::SetHeld(bool on) {
+  if (on == held) return;
+  held = on;
+  stepping = false;
+  if (clock && on) clock->Hold();
+  else if (clock) clock->Release();
+  window.Repaint();
 }
 
 void TControls::Finger(const TFingerEvent& finger) {

@@ -39,9 +39,14 @@ class TControls final : public TWindowKeys {
   // keeps the last picture with PAUSE over the playfield, and the sounds
   // stop where they are, until it is let go. Paused() is false while a
   // step runs, for the loop lets the clock through then.
-  bool Paused() const { return paused && !stepping; }
+  bool Paused() const { return (paused || held) && !stepping; }
   bool PauseOn() const { return paused; }
   void SetPaused(bool on);
+  // A screen over the game (the options, a name typed) holds it still while
+  // it is up: the clock stands and nothing ticks, without the pause word,
+  // and the sounds left playing play out.
+  void SetHeld(bool on);
+  bool Held() const { return held; }
   // While paused, the loop goes on until the game frame under way has
   // ended (FrameEnded): a replay watched frame by frame. The clock itself
   // must let the ticks of that frame through (see TPacedClock::StepFrame).
@@ -61,6 +66,9 @@ class TControls final : public TWindowKeys {
   // Escape ends the game, as it always has; in a browser it belongs to
   // the page (it leaves full screen) and the game goes on.
   bool EscapeEnds = true;
+  // Told of the mute key (the session turns the sound off and on, and
+  // keeps it so).
+  std::function<void()> OnMute;
   // Told of each pause and its end (a page shows its own button for it).
   std::function<void(bool paused)> OnPauseChange;
   std::function<void(const TFingerEvent&)> OnFinger;
@@ -71,5 +79,6 @@ class TControls final : public TWindowKeys {
   TWindow& window;
   TDXSound& sound;
   bool paused = false;
+  bool held = false;
   bool stepping = false;
 };

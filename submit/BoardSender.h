@@ -44,6 +44,9 @@ class TBoardSender {
   void GameEnded(const TKeptGame& game);
   // On the game's thread, often: answers taken, the next game sent when due.
   void Poll();
+  // The name the games that end from now on go under (the player gave
+  // another).
+  void SetName(std::string given) { name = std::move(given); }
 
   // Games this program holds that the board has not answered for yet.
   std::size_t Waiting() const { return queue.size() + (sending ? 1 : 0); }
@@ -59,7 +62,8 @@ class TBoardSender {
 
   TPlayerRecords& records;
   TBoardLink& link;
-  const std::string board, name;
+  const std::string board;
+  std::string name;
   TNow now;
   // Filled off the game's thread (the records' worker, the link), and
   // outliving this sender for whatever comes after it has gone.

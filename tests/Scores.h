@@ -11,7 +11,7 @@
 #include "tests/ScopedEnv.h"
 
 inline TScoreEntry Entry(std::int32_t score, const std::string& when, std::uint64_t frames = 100) {
-  return {score, frames, when, "g" + std::to_string(score) + ".replay"};
+  return {score, frames, when, "g" + std::to_string(score) + ".replay", ""};
 }
 
 // 10:00 UTC on a day of December 2026.

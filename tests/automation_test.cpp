@@ -263,7 +263,7 @@ TEST(Options, GoodCommandLines) {
   EXPECT_FALSE(bare.Frames.has_value());
   EXPECT_FALSE(bare.Headless);
   EXPECT_FALSE(bare.Mute);
-  EXPECT_EQ(bare.Scale, 1);
+  EXPECT_FALSE(bare.Scale);
   EXPECT_TRUE(bare.Replay.empty());
   EXPECT_TRUE(bare.Trace.empty());
 

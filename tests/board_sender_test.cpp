@@ -48,7 +48,7 @@ TKeptGame Game(const std::string& stem, std::int32_t score, bool practice = fals
   TKeptGame g;
   g.Name = stem + "_" + std::to_string(score) + ".replay";
   g.Text = "zephra-replay 2\nseed 1\n16*3 button1\n";
-  g.Entry = {score, 3, "2027-01-02T16:37:12Z", g.Name};
+  g.Entry = {score, 3, "2027-01-02T16:37:12Z", g.Name, ""};
   g.Practice = practice;
   return g;
 }

@@ -26,6 +26,8 @@ ZEPHRA = None  # set from the command line
 
 RUN_TIMEOUT = 120  # seconds: a guard against hangs, never an assertion
 
+NAME_ENTRY_CORNER = (90, 100)  # where the name entry's frame starts in the picture
+
 
 # ---------------------------------------------------------------- helpers
 
@@ -959,6 +961,36 @@ class FaultTest(GameRun):
         finally:
             self.x_tool(env, "xdotool", "keyup", "z")
 
+    def asking_a_name(self, env, window):
+        """Whether the window shows the name entry's white frame (its
+        top-left corner, in a window at the picture's size)."""
+        x0, y0 = WindowKeys.geometry(self, env, window)[:2]
+        return XScreen(env).pixel(x0 + NAME_ENTRY_CORNER[0], y0 + NAME_ENTRY_CORNER[1]) == (255, 255, 255)
+
+    def hold(self, env, game, window, key, frames):
+        """Holds key down in the window for `frames` more frames; returns the
+        frames the trace then holds."""
+        self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
+        self.x_tool(env, "xdotool", "keydown", key)
+        try:
+            return self.wait_for_frames(game, self.wait_for_frames(game, 0) + frames)
+        finally:
+            self.x_tool(env, "xdotool", "keyup", key)
+
+    def keep_the_name(self, env, window):
+        """A game that entered the best scores asks for a name over the
+        title once it shows: Enter keeps the one offered."""
+        for asked in (True, False):
+            for _ in range(RUN_TIMEOUT * 10):
+                if self.asking_a_name(env, window) == asked:
+                    break
+                time.sleep(0.1)
+            else:
+                self.fail("the name was not asked" if asked else "the name entry stayed")
+            if asked:
+                self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
+                self.x_tool(env, "xdotool", "key", "Return")
+
     def quit_game(self, env, game, window):
         # The game quits on the key press; xdotool may then fail to send the
         # release to the window that has gone.
@@ -1231,7 +1263,7 @@ class WindowKeys(GameRun):
     # The rows of the title where the window lays its own words over the
     # picture (the keys, the practice choice): left out of comparisons with
     # the game's picture.
-    TITLE_OVERLAY_ROWS = set(range(318, 358)) | set(range(392, 430)) | set(range(440, 490))
+    TITLE_OVERLAY_ROWS = set(range(318, 358)) | set(range(392, 490))
 
     def assert_whole_title_at(self, env, title, x0, y0, scale, full):
         """The screen shows the title picture whole, its top-left corner at
@@ -1400,9 +1432,37 @@ class InWindow:
     wait_until_still = FaultTest.wait_until_still
     hold_z = FaultTest.hold_z
     quit_game = FaultTest.quit_game
+    hold = FaultTest.hold
+    keep_the_name = FaultTest.keep_the_name
+    asking_a_name = FaultTest.asking_a_name
     geometry = WindowKeys.geometry
     parse_geometry = staticmethod(WindowKeys.parse_geometry)
     wait_for_size = WindowKeys.wait_for_size
+
+    SCORING_PLAY = 900  # game frames of fire held: the first points come after some twelve seconds
+    # Let go of, the ship is lost some forty seconds into a game, and the
+    # game is over 300 frames later.
+    GAME_OVER = 4000
+
+    def live_trace(self):
+        with open(self.path("trace.jsonl"), "rb") as f:
+            text = f.read()
+        return [json.loads(line) for line in text[:text.rfind(b"\n") + 1].decode().splitlines()]
+
+    def play_to_game_over(self, env, game, window):
+        """Fire held until the game scores, then let go until the ship is
+        lost and the title is back; returns the game's score."""
+        self.wait_for_frames(game, 30)
+        self.hold_z(env, game, window, 30 + self.SCORING_PLAY)
+        self.assertGreater(self.live_trace()[-1]["score"], 0)
+        start = len(self.live_trace())
+        for _ in range(RUN_TIMEOUT * 20):
+            trace = self.live_trace()
+            if trace[-1]["state"] == 0:
+                return max(t["score"] for t in trace[start - 1:])
+            self.assertLess(len(trace), start + self.GAME_OVER, "the game did not end")
+            time.sleep(0.05)
+        self.fail("the game did not end")
 
 
 class PacedReplay(GameRun):

@@ -28,10 +28,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from faults import Board, free_port  # noqa: E402
 
 BOARD = None  # zephra-board, from the command line
-SCORING_PLAY = 900  # game frames of fire held: the first points come after some twelve seconds
-# Let go of, the ship is lost some forty seconds into a game, and the game
-# is over 300 frames later.
-GAME_OVER = 4000
 # The title's panel of the place on the board (overlays/Regions.h TitleBoard).
 PANEL = (424, 396, 598, 432)
 YELLOW = (255, 255, 0)
@@ -67,26 +63,6 @@ class BoardSending(e2e.InWindow, GameRun):
     def waiting_files(self):
         return sorted(os.listdir(self.waiting)) if os.path.isdir(self.waiting) else []
 
-    def live_trace(self):
-        with open(self.path("trace.jsonl"), "rb") as f:
-            text = f.read()
-        return [json.loads(line) for line in text[:text.rfind(b"\n") + 1].decode().splitlines()]
-
-    def play_to_game_over(self, env, game, window):
-        """Fire held until the game scores, then let go until the ship is
-        lost and the title is back; returns the game's score."""
-        self.wait_for_frames(game, 30)
-        self.hold_z(env, game, window, 30 + SCORING_PLAY)
-        self.assertGreater(self.live_trace()[-1]["score"], 0)
-        start = len(self.live_trace())
-        for _ in range(e2e.RUN_TIMEOUT * 20):
-            trace = self.live_trace()
-            if trace[-1]["state"] == 0:
-                return max(t["score"] for t in trace[start - 1:])
-            self.assertLess(len(trace), start + GAME_OVER, "the game did not end")
-            time.sleep(0.05)
-        self.fail("the game did not end")
-
     def wait_for(self, what, test, seconds=60):
         deadline = time.monotonic() + seconds
         while not test():
@@ -104,6 +80,7 @@ class BoardSending(e2e.InWindow, GameRun):
         env = self.env()
         game, window = self.open_game(env, "--mute")
         first = self.play_to_game_over(env, game, window)
+        self.keep_the_name(env, window)
         self.wait_for("the game waiting", lambda: len(self.waiting_files()) == 1)
         # A closed port on the loopback answers at once; the title shows no place.
         time.sleep(2)
@@ -121,6 +98,7 @@ class BoardSending(e2e.InWindow, GameRun):
         self.wait_for("its place on the title", lambda: YELLOW in self.panel_pixels(env, window), 10)
         self.assertEqual(self.waiting_files(), [])
         second = self.play_to_game_over(env, game, window)
+        self.keep_the_name(env, window)
         self.wait_for("the game entered as it ended", lambda: self.table()["total"] == 2)
         # The panel drawn over the title, where the game draws its navy box.
         self.wait_for("its place on the title", lambda: self.panel_pixels(env, window)[2 * 174 + 2] == (0, 0, 0), 10)

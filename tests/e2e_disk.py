@@ -58,6 +58,7 @@ class QuietGameThread(e2e.InWindow, GameRun):
         finally:
             self.x_tool(env, "xdotool", "keyup", "z")
         time.sleep(1)  # the worker's writes of the game's end
+        self.keep_the_name(env, window)
         self.quit_game(env, game, window)
         with open(out, encoding="utf-8", errors="replace") as f:
             calls = [line.split(None, 1) for line in f if line.strip()]

@@ -126,7 +126,7 @@ class Records(e2e.InWindow, GameRun):
         self.assertEqual(p.returncode, 0, p.stderr)
         lines = p.stdout.decode().splitlines()
         self.assertEqual(lines[0], f"Best scores ({self.table}):")
-        self.assertRegex(lines[1], r"^ 1\. +%d  \d{4}-\d\d-\d\d \d\d:\d\d +%s  %s$"
+        self.assertRegex(lines[1], r"^ 1\. +%d  \d{4}-\d\d-\d\d \d\d:\d\d +%s  - +%s$"
                          % (score, re.escape(length), re.escape(name)))
 
     def test_a_game_without_a_point_is_kept_not_ranked_and_the_title_alone_keeps_nothing(self):

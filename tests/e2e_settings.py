@@ -33,14 +33,6 @@ class PlayerSettings(e2e.InWindow, GameRun):
             f.write(text)
         return path
 
-    def hold(self, env, game, window, key, frames):
-        self.x_tool(env, "xdotool", "windowfocus", "--sync", window)
-        self.x_tool(env, "xdotool", "keydown", key)
-        try:
-            return self.wait_for_frames(game, self.wait_for_frames(game, 0) + frames)
-        finally:
-            self.x_tool(env, "xdotool", "keyup", key)
-
     def test_help_says_where_the_file_is_and_names_the_players_keys(self):
         usage = self.run_ok("--help").stdout.decode()
         self.assertIn("$XDG_CONFIG_HOME/zephra/settings.conf", usage)

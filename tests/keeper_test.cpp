@@ -194,7 +194,7 @@ TEST(KeptGames, AGameCutShortIsFinishedAtTheNextStartWithTheScoreItReached) {
                          std::to_string(score) + " in " + GameLength(lines.size()) + ", 1st best");
   const TScoreTable table = ReadTableFile((data.path / "scores.txt").string()).Table;
   ASSERT_EQ(table.Entries.size(), 1u);
-  EXPECT_EQ(table.Entries[0], (TScoreEntry{score, lines.size(), UtcWhen(*KeptFileOf(name).Started), name}));
+  EXPECT_EQ(table.Entries[0], (TScoreEntry{score, lines.size(), UtcWhen(*KeptFileOf(name).Started), name, ""}));
   std::uint64_t again = 0;
   EXPECT_EQ(PlayFile((data.path / "replays" / name).string(), again), lines);
 }

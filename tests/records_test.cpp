@@ -33,7 +33,7 @@ int Play(TPlayerRecords& records, std::time_t start, std::int32_t score) {
   const std::string stem = UtcStem(start);
   const auto id = records.StartGame(stem, "zephra-replay 2\nseed 1\n");
   records.WriteGame(id, "16*3\n");
-  const TScoreEntry e{score, 3, UtcWhen(start), stem + "_" + std::to_string(score) + ".replay"};
+  const TScoreEntry e{score, 3, UtcWhen(start), stem + "_" + std::to_string(score) + ".replay", ""};
   return records.EndGame(id, e, Ranked(e));
 }
 
@@ -127,7 +127,7 @@ TEST(Records, ATableThatCannotBeReadIsLeftAsItIsAndItsScoresWaitForIt) {
          fs::remove_all(p);
          WriteFile(p, table);
        }},
-      {"a newer program's", [](const fs::path& p) { WriteFile(p, "zephra-scores 3\nwhat it holds\n"); },
+      {"a newer program's", [](const fs::path& p) { WriteFile(p, "zephra-scores 4\nwhat it holds\n"); },
        [&](const fs::path& p) { WriteFile(p, table); }},
 #ifndef _WIN32
       {"a file its player cannot read",
@@ -199,6 +199,32 @@ TEST(Records, ATableReadableAgainTakesTheScoresThatWaitedAtTheNextGame) {
   EXPECT_FALSE(fs::exists(dir.path / "scores-waiting.txt"));
 }
 
+// A best score's name, typed once the game has ended: into its replay and
+// its entry in the table, where another program's entries are kept.
+TEST(Records, TheNameGivenAfterTheEndGoesIntoTheReplayAndTheTable) {
+  TempFolder dir;
+  TPlayerRecords records(dir.path.string(), 100);
+  Listening said(records);
+  const auto id = records.StartGame("2026-12-23T043140Z", "zephra-replay 2\nseed 1\nname Old\n");
+  records.WriteGame(id, "16*3\n");
+  const TScoreEntry e{300, 3, "2026-12-23T04:31:40Z", "2026-12-23T043140Z_300.replay", "Old"};
+  EXPECT_EQ(records.EndGame(id, e, true), 1);
+  records.NameGame(id, "Ann Lee");
+  EXPECT_EQ(records.Table().Entries.at(0).Name, "Ann Lee");  // at once, for the title
+  EXPECT_TRUE(said.Heard().empty());
+  EXPECT_EQ(ReadFile(dir.path / "replays" / e.Replay), "zephra-replay 2\nseed 1\nname Ann Lee\n16*3\n");
+  const TScoreText table = ParseScoreTable(ReadFile(dir.path / "scores.txt"));
+  ASSERT_EQ(table.Table.Entries.size(), 1u);
+  EXPECT_EQ(table.Table.Entries[0].Name, "Ann Lee");
+  // A game not among the best is named in its replay alone.
+  const auto other = records.StartGame("2026-12-23T050000Z", "zephra-replay 2\nseed 2\n");
+  records.EndGame(other, {0, 3, "2026-12-23T05:00:00Z", "2026-12-23T050000Z_0.replay", ""}, false);
+  records.NameGame(other, "Bo");
+  EXPECT_TRUE(said.Heard().empty());
+  EXPECT_EQ(ReadFile(dir.path / "replays" / "2026-12-23T050000Z_0.replay"), "zephra-replay 2\nname Bo\nseed 2\n");
+  EXPECT_EQ(ParseScoreTable(ReadFile(dir.path / "scores.txt")).Table.Entries, table.Table.Entries);
+}
+
 // ---------------------------------------------------------------------------
 // The bounds of the kept games
 
@@ -229,7 +255,7 @@ TEST(Records, FiveHundredKeptGamesAreCutToTheBestAndTheLastHundredOldestFirst) {
   // Never removed: a game under way, and a file the game did not name.
   for (const char* other : {"2026-12-01T100000Z.part.replay", "my best game.replay"}) WriteFile(replays / other, "");
   TScoreTable best;
-  for (const Game& g : games) best.Enter({g.score, 100, UtcWhen(g.start), g.name});
+  for (const Game& g : games) best.Enter({g.score, 100, UtcWhen(g.start), g.name, ""});
   WriteFile(dir.path / "scores.txt", FormatScoreTable(best));
 
   std::set<std::string> expected = {"2026-12-01T100000Z.part.replay", "my best game.replay"};

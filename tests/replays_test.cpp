@@ -120,6 +120,28 @@ TEST(ReplayFormat, TheTitlesPracticeMenuReadsAndWritesBack) {
   EXPECT_TRUE(ParseReplay(FormatReplay(r), "again.replay").PracticeMenu);
 }
 
+// Whose game it is: the player's name, to be shown, set again at the game's
+// end without a byte of the rest changed.
+TEST(ReplayFormat, ThePlayersNameReadsAndIsSetInPlace) {
+  const std::string text = "zephra-replay 2\nprogram zephra 1\nname   Ann   Lee\nseed 4\n16*3\n1 up\n";
+  const TReplay r = ParseReplay(text, "run.replay");
+  EXPECT_EQ(r.Name, "Ann Lee");
+  EXPECT_EQ(FormatReplay(r), "zephra-replay 2\nprogram zephra 1\nseed 4\nname Ann Lee\n16*3\n1 up\n");
+  EXPECT_EQ(ParseReplay("zephra-replay 2\nseed 4\n16\n", "run.replay").Name, "");
+  const std::pair<std::string, std::string> cases[] = {
+      {text, "zephra-replay 2\nprogram zephra 1\nname Zoë\nseed 4\n16*3\n1 up\n"},  // replaced where it was
+      {"zephra-replay 2\nseed 4\n16\n", "zephra-replay 2\nname Zoë\nseed 4\n16\n"},  // put after the first line
+      {"zephra-replay 1\n16\n", "zephra-replay 1\n16\n"},  // version 1 has no keyed lines: nowhere
+  };
+  EXPECT_EQ(SetReplayName(cases[0].first, "Zoë"), cases[0].second);
+  EXPECT_EQ(SetReplayName(cases[1].first, "Zoë"), cases[1].second);
+  EXPECT_EQ(ParseReplay(SetReplayName(text, "Zoë"), "x").Runs, r.Runs);
+  EXPECT_EQ(SetReplayName(text, ""), "zephra-replay 2\nprogram zephra 1\nseed 4\n16*3\n1 up\n");
+  EXPECT_EQ(ErrorOf("zephra-replay 2\nname Abcdefghijklm\n"),
+            "run.replay:2: 'name' needs the player's name, 1 to 12 printable characters (the name is longer than 12 "
+            "characters)");
+}
+
 TEST(ReplayFormat, BadKeyedLinesNameTheFileAndLine) {
   const std::string usage = "'start' needs frames=N random=N ftimer=N rate-ms=N rate-ticks=N fps=N";
   auto badField = [&](const std::string& word) {

@@ -49,8 +49,10 @@ TEST(ScoreTable, KeepsTheTenBestWithTheEarlierGameFirstAmongEquals) {
 TEST(ScoreTable, DamagedLinesCostOnlyThemselves) {
   TScoreTable t;
   for (int i = 0; i < 4; ++i) t.Enter(Entry(1000 - i * 100, "2026-12-14T19:30:1" + std::to_string(i) + "Z"));
+  t.Entries[1].Name = "Ann Lee";
+  t.Entries[2].Name = "Zoë 東";
   const std::string good = FormatScoreTable(t);
-  EXPECT_EQ(good.substr(0, good.find('\n')), "zephra-scores 2");
+  EXPECT_EQ(good.substr(0, good.find('\n')), "zephra-scores 3");
   EXPECT_EQ(ParseScoreTable(good).BadLine, 0);
   EXPECT_EQ(ParseScoreTable(good).Table.Entries, t.Entries);
 
@@ -77,6 +79,11 @@ TEST(ScoreTable, DamagedLinesCostOnlyThemselves) {
        }(), 0, {19, 18, 17, 16, 15, 14, 13, 12, 11, 10}},
       {"version 1, its dates local", "zephra-scores 1\n900 5 2026-12-14 19:30:10 a.replay\n", 0, {900}},
       {"version 1 with a date of version 2", "zephra-scores 1\n900 5" + when + "a.replay\n", 2, {}},
+      {"version 2, no names: a tab is the file's own", head + "900 5" + when + "a b\tc.replay\n", 0, {900}},
+      {"names in version 3", "zephra-scores 3\n900 5" + when + "a.replay\tAnn Lee\n800 5" + when + "b.replay\n", 0,
+       {900, 800}},
+      {"a name too long, or with a control", "zephra-scores 3\n900 5" + when + "a.replay\tAbcdefghijklm\n800 5" + when +
+       "b.replay\tA\x01\n700 5" + when + "c.replay\n", 2, {700}},
       {"another file", "<html>\n", 1, {}},
       {"empty: its bytes were lost", "", 1, {}},
       {"zeros", std::string(40, '\0'), 1, {}},
@@ -88,8 +95,8 @@ TEST(ScoreTable, DamagedLinesCostOnlyThemselves) {
     EXPECT_EQ(Scores(p.Table), c.kept) << c.what;
   }
   // A newer program's table is not damaged: only not this one's to read.
-  const TScoreText newer = ParseScoreTable("zephra-scores 3\nwhatever it holds\n");
-  EXPECT_EQ(newer.Version, 3);
+  const TScoreText newer = ParseScoreTable("zephra-scores 4\nwhatever it holds\n");
+  EXPECT_EQ(newer.Version, 4);
   EXPECT_EQ(newer.BadLine, 0);
 }
 
@@ -127,7 +134,10 @@ TEST(RecordTime, NamesAndDatesOrderByTimeAcrossAClockChange) {
   ASSERT_EQ(old.Table.Entries.size(), 1u);
   EXPECT_EQ(old.Table.Entries[0].When, "2026-03-29T01:30:00Z");
   EXPECT_EQ(FormatScoreTable(old.Table).substr(16), "# score, game frames (16 ms each), date and time of its start, "
-                                                    "replay file\n900 5 2026-03-29T01:30:00Z a.replay\n");
-  EXPECT_EQ(ShowScoreTable(old.Table), " 1.        900  2026-03-29 03:30    0:00  a.replay\n");
+                                                    "replay file, tab, name\n900 5 2026-03-29T01:30:00Z a.replay\n");
+  EXPECT_EQ(ShowScoreTable(old.Table), " 1.        900  2026-03-29 03:30    0:00  -             a.replay\n");
+  TScoreTable named = old.Table;
+  named.Entries[0].Name = "Zoë";
+  EXPECT_EQ(ShowScoreTable(named), " 1.        900  2026-03-29 03:30    0:00  Zoë           a.replay\n");
 }
 }  // namespace

@@ -56,7 +56,7 @@ class ScoreBoardTest : public ::testing::Test {
       local.tm_year = 126, local.tm_mon = 11, local.tm_mday = 10 + i, local.tm_hour = 19, local.tm_min = 30;
       local.tm_isdst = -1;
       table.Enter({1000 * (i + 1), static_cast<std::uint64_t>(625 * (i + 1)), UtcWhen(std::mktime(&local)),
-                   "game" + std::to_string(i + 1) + ".replay"});
+                   "game" + std::to_string(i + 1) + ".replay", ""});
     }
     std::ofstream(folder / "scores.txt") << FormatScoreTable(table);
     return Records();
@@ -130,7 +130,7 @@ TEST_F(ScoreBoardTest, EveryRowFitsTheTablesRegion) {
   TScoreTable table;
   for (int i = 0; i < 10; ++i)
     table.Enter({i == 0 ? 2147483647 : 99999 * (i + 1), i == 1 ? 900000ull : 625ull * (i + 1),
-                 "2026-12-" + std::to_string(10 + i) + "T19:30:12Z", "game.replay"});
+                 "2026-12-" + std::to_string(10 + i) + "T19:30:12Z", "game.replay", "Wwwwwwwwwwww"});
   std::ofstream(folder / "scores.txt") << FormatScoreTable(table);
   Records();
   TBareWindow real;
@@ -184,7 +184,7 @@ TEST_F(ScoreBoardTest, AGameThatEndsShowsItsScoreAndPlaceForAFewSecondsNeverOver
   // The keeper has entered a game of 2500 as the second best: the table
   // holds it at once, before it is written.
   TKeptGame kept;
-  kept.Entry = {2500, 900, "2026-12-20T20:00:00Z", "new.replay"};
+  kept.Entry = {2500, 900, "2026-12-20T20:00:00Z", "new.replay", ""};
   kept.Place = records->EndGame(records->StartGame("2026-12-20T200000Z", "zephra-replay 2\n"), kept.Entry, true);
   ASSERT_EQ(kept.Place, 2);
   board.GameEnded(kept);

@@ -66,7 +66,7 @@ TEST(Settings, TheDefaultsAreTheGamesOwnKeys) {
   }
   EXPECT_EQ(d[TAction::Fire].Buttons, std::vector<int>{1});
   EXPECT_EQ(d[TAction::Repair].Buttons, std::vector<int>{2});
-  EXPECT_EQ(KeysText(d[TAction::Pause]), "P, Pause");
+  EXPECT_EQ(KeysText(d[TAction::Pause]), "P, Pause, Button7");
   EXPECT_EQ(KeysText(d[TAction::Fullscreen]), "F11, Alt+Enter, Alt+Keypad Enter");
   EXPECT_EQ(KeysText(d[TAction::Rotate]), "F10");
   EXPECT_EQ(d.AutoFire, 0);
@@ -135,12 +135,28 @@ TEST(Settings, GoodAndBadLines) {
       {"whole squares only", "Scaling = WHOLE\n", {}, [](TSettings& s) { s.Scaling = TScaling::Whole; }},
       {"smooth scaling said again", "scaling = smooth\n", {}, [](TSettings&) {}},
       {"more games kept", "keepgames = 500\n", {}, [](TSettings& s) { s.KeepGames = 500; }},
+      {"the sound, the window, the pacing, the name",
+       "volume = 40\nsound = OFF\ntouchautofire = off\nscale = 3\nscreen = Full\nsyncrefresh = on\n"
+       "name =   Ann   Lee \nboard = https://board.example/\n",
+       {},
+       [](TSettings& s) {
+         s.Volume = 40;
+         s.Mute = true;
+         s.TouchAutoFire = 0;
+         s.Scale = 3;
+         s.Fullscreen = true;
+         s.SyncRefresh = true;
+         s.Name = "Ann Lee";
+         s.Board = "https://board.example/";
+       }},
+      {"silent", "volume = 0\n", {}, [](TSettings& s) { s.Volume = 0; }},
 
       {"unknown action", "fire = C\njump = Space\n",
        {"keys.conf:2: unknown action 'jump' (the actions are up, down, left, right, fire, repair, pause, "
-        "fullscreen, rotate, watchpause, step, slower, faster, back, on, tostart, nextgame, previousgame, game1, "
-        "game2, game3, game4, game5, game6, game7, game8, game9, game10, watchgame, autofire, focuspause, "
-        "rotation, scaling, keepgames, board, name); the line is left out"},
+        "fullscreen, rotate, options, mute, watchpause, step, slower, faster, back, on, tostart, nextgame, "
+        "previousgame, game1, game2, game3, game4, game5, game6, game7, game8, game9, game10, watchgame, continue, "
+        "autofire, touchautofire, focuspause, volume, sound, scale, screen, rotation, scaling, syncrefresh, "
+        "keepgames, board, name); the line is left out"},
        [](TSettings& s) { s[TAction::Fire] = Keys({SDLK_c}); }},
       {"unknown key: the action keeps its keys", "fire = C, Fiire\n",
        {"keys.conf:1: unknown key 'Fiire'; keeping fire on Z, Space, Button1"}, [](TSettings&) {}},
@@ -162,7 +178,8 @@ TEST(Settings, GoodAndBadLines) {
         "keys.conf:2: an empty key after the last comma; keeping down on J, Down, Keypad 2"},
        [](TSettings&) {}},
       {"Escape is taken", "pause = Escape\n",
-       {"keys.conf:1: Escape quits the game and does nothing else; keeping pause on P, Pause"}, [](TSettings&) {}},
+       {"keys.conf:1: Escape quits the game and does nothing else; keeping pause on P, Pause, Button7"},
+       [](TSettings&) {}},
       {"Alt+ on a key the game holds", "fire = Alt+Z\n",
        {"keys.conf:1: 'Alt+Z': fire takes keys without Alt or Shift (they are for the keys around the game: pause, fullscreen, ...); keeping fire on "
         "Z, Space, Button1"},
@@ -195,6 +212,13 @@ TEST(Settings, GoodAndBadLines) {
        {"keys.conf:1: keepgames is a number of games from 1 to 100000, not '0'; keeping 100"}, [](TSettings&) {}},
       {"games kept: no number", "keepgames = all\n",
        {"keys.conf:1: keepgames is a number of games from 1 to 100000, not 'all'; keeping 100"}, [](TSettings&) {}},
+      {"a volume past full, a window too large, a name too long",
+       "volume = 110\nscale = 9\nname = Abcdefghijklm\nscreen = big\n",
+       {"keys.conf:1: volume is a share of the full volume from 0 to 100, not '110'; keeping 100",
+        "keys.conf:2: scale is how many times the picture's size the window is, from 1 to 8, not '9'; keeping 1",
+        "keys.conf:3: the name is longer than 12 characters, not 'Abcdefghijklm'; games are not sent to the board",
+        "keys.conf:4: screen is window or full, not 'big'; keeping window"},
+       [](TSettings&) {}},
       {"good lines around a bad one, line numbers count every line", "# keys\nfire = C\n\nrepair = Nope\nup = W\n",
        {"keys.conf:4: unknown key 'Nope'; keeping repair on X, Enter, Keypad Enter, Button2"},
        [](TSettings& s) {
@@ -215,7 +239,48 @@ TEST(Settings, GoodAndBadLines) {
     EXPECT_EQ(s.FocusPause, want.FocusPause);
     EXPECT_EQ(s.Rotation, want.Rotation);
     EXPECT_EQ(s.Scaling, want.Scaling);
+    EXPECT_TRUE(s == want);
   }
+}
+
+// The options screen writes back only what it changed: the player's own
+// lines, comments and order stay as they were.
+TEST(Settings, RewritingSetsTheChangedLinesAndKeepsTheRest) {
+  SDL_Init(0);  // for the keys' names
+  TSettings changed = DefaultSettings();
+  changed[TAction::Fire] = Keys({SDLK_c});
+  changed.Volume = 50;
+  struct Case {
+    const char* what;
+    std::string text, want;
+  };
+  const Case cases[] = {
+      {"an empty file", "", "fire = C\nvolume = 50\n"},
+      {"in place, as the player spelt the name, the rest kept",
+       "# my keys\n  Fire=Z\n\nrepair = V\njump = Space\nvolume = 80 # loud\n",
+       "# my keys\n  Fire= C\n\nrepair = V\njump = Space\nvolume = 50\n"},
+      {"what the file lacks goes at its end, after a last line without a break", "repair = V",
+       "repair = V\nfire = C\nvolume = 50\n"},
+      {"a file of CRLF lines keeps them", "fire = Z\r\nrepair = V\r\n", "fire = C\r\nrepair = V\r\nvolume = 50\r\n"},
+      {"only the first of a line given twice, which is the one read", "volume = 10\nvolume = 20\nfire = X\n",
+       "volume = 50\nvolume = 20\nfire = C\n"},
+      {"a commented line is no setting", "# fire = X\n", "# fire = X\nfire = C\nvolume = 50\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> told;
+    const TSettings before = ParseSettings(c.text, "s", told);
+    const std::string text = RewriteSettings(c.text, changed, {"fire", "volume"});
+    EXPECT_EQ(text, c.want);
+    // And it reads as what was changed, over what the file had.
+    TSettings want = before;
+    want[TAction::Fire] = changed[TAction::Fire];
+    want.Volume = 50;
+    EXPECT_TRUE(ParseSettings(text, "s", told) == want);
+  }
+  EXPECT_EQ(ChangedSettings(DefaultSettings(), changed), (std::vector<std::string>{"fire", "volume"}));
+  EXPECT_TRUE(ChangedSettings(changed, changed).empty());
+  SDL_Quit();
 }
 
 // What LoadSettings writes on its error stream.

@@ -97,20 +97,26 @@ TEST(KeyHints, TheTitleNamesThePlayersKeys) {
   const Case cases[] = {
       {"the game's own keys",
        "",
-       {"move: K J H L, Up Down Left Right, stick, d-pad", "pause: P   full screen: F11   turn: F10   quit: Esc",
-        "Button1: Z, Space, pad button 1 (fire, start)", "Button2: X, Enter, pad button 2 (repair, once a game)"}},
-      {"the player's",
+       {"move: K J H L, Up Down Left Right, stick, d-pad",
+        "pause: P   full screen: F11   turn: F10   mute: M   quit: Esc",
+        "Button1: Z, Space, pad button 1 (fire, start)", "Button2: X, Enter, pad button 2 (repair, once a game)",
+        "fire: tap it, or hold it with auto-fire on (options: O)"}},
+      {"the player's, with auto-fire",
        "fire = C, Button3\nrepair = V\nup = W, Up\ndown = S, Down\nleft = A\nright = D, Right\npause = Alt+P, F5\n"
-       "rotate = F9\n",
-       {"move: W S A D, stick, d-pad", "pause: Alt+P   full screen: F11   turn: F9   quit: Esc",
-        "Button1: C, pad button 3 (fire, start)", "Button2: V (repair, once a game)"}},
+       "rotate = F9\nautofire = 12\noptions = F2\nmute = F3\n",
+       {"move: W S A D, stick, d-pad", "pause: Alt+P   full screen: F11   turn: F9   mute: F3   quit: Esc",
+        "Button1: C, pad button 3 (fire, start)", "Button2: V (repair, once a game)",
+        "fire: hold it, auto-fire 12 a second (options: F2)"}},
       {"pad buttons alone", "fire = Button1\nrepair = Button2, Button6\n",
-       {"move: K J H L, Up Down Left Right, stick, d-pad", "pause: P   full screen: F11   turn: F10   quit: Esc",
-        "Button1: pad button 1 (fire, start)", "Button2: pad button 2, pad button 6 (repair, once a game)"}},
+       {"move: K J H L, Up Down Left Right, stick, d-pad",
+        "pause: P   full screen: F11   turn: F10   mute: M   quit: Esc", "Button1: pad button 1 (fire, start)",
+        "Button2: pad button 2, pad button 6 (repair, once a game)",
+        "fire: tap it, or hold it with auto-fire on (options: O)"}},
       {"in a browser, where Escape is the page's",
        "",
-       {"move: K J H L, Up Down Left Right, stick, d-pad", "pause: P   full screen: F11   turn: F10",
-        "Button1: Z, Space, pad button 1 (fire, start)", "Button2: X, Enter, pad button 2 (repair, once a game)"},
+       {"move: K J H L, Up Down Left Right, stick, d-pad", "pause: P   full screen: F11   turn: F10   mute: M",
+        "Button1: Z, Space, pad button 1 (fire, start)", "Button2: X, Enter, pad button 2 (repair, once a game)",
+        "fire: tap it, or hold it with auto-fire on (options: O)"},
        false},
   };
   for (const Case& c : cases) {
@@ -125,7 +131,7 @@ TEST(KeyHints, TheTitleNamesThePlayersKeys) {
     for (int n = 0; n < TKeyHints::LineCount; ++n) EXPECT_EQ(hints.Line(n), c.lines[static_cast<std::size_t>(n)]);
     GameState = gsTitle;
     const TNotingCanvas title = window.Drawn();
-    ASSERT_EQ(title.texts.size(), 4u);
+    ASSERT_EQ(title.texts.size(), static_cast<std::size_t>(TKeyHints::LineCount));
     // In the title's box, left of its middle, clear of its own words: the
     // build line ends at y 316, the start line takes y 360 to 390.
     for (const auto& t : title.texts) {

@@ -97,6 +97,15 @@ class Failures:
             print(f'{len(self.items)} {what} failed', file=sys.stderr)
         return 1 if self.items else 0
 
+    def finish(self, work):
+        """The exit status; the work folder goes when all passed, and is
+        named to be looked into when any failed."""
+        if self.status() == 0:
+            shutil.rmtree(work, ignore_errors=True)
+            return 0
+        print(f'(what is left: {work})')
+        return 1
+
 
 class Beside(threading.Thread):
     """Runs a function on a thread of its own; join() raises what it raised."""
@@ -412,7 +421,7 @@ def browser_checks(args, work, fails, linux_title):
         side_panel = lambda d: 480 <= d[0] < 640  # the frame rate shown there is the browser's own
         # The window writes the keys, the practice choice and the settings'
         # problem (overlays/Regions.h) over the title.
-        overlaid = lambda d: 318 <= d[1] < 358 or 392 <= d[1] < 430 or d[1] >= 440 or 44 <= d[1] < 98
+        overlaid = lambda d: 318 <= d[1] < 358 or d[1] >= 392 or 44 <= d[1] < 98
         diffs = [d for d in pixel_differences(png_pixels(linux_title), canvas) if not side_panel(d)]
         game = [d for d in diffs if not overlaid(d)]
         fails.check(canvas[2][300][60] == NAVY and text_shading_only(game),
@@ -563,7 +572,7 @@ def layout_checks(browser, site, work, fails):
             browser.tap(2, 2)
             browser.pump(0.3)
         picture = browser.rect('#screen')
-        parts = {sel: browser.rect(sel) for sel in ('#pause', '#fullscreen', '#whole', '#repair', '#keys')}
+        parts = {sel: browser.rect(sel) for sel in ('#pause', '#options', '#fullscreen', '#whole', '#repair', '#keys')}
         shown = {k: r for k, r in parts.items() if r}
         inside = lambda r: r[0] >= -0.01 and r[1] >= -0.01 and r[0] + r[2] <= w + 0.01 and r[1] + r[3] <= h + 0.01
         off = [k for k, r in [('picture', picture), *shown.items()] if not inside(r)]

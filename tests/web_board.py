@@ -111,11 +111,7 @@ def main():
             browser.close()
         board.stop()
         board.log.close()
-    if fails.status() == 0:
-        shutil.rmtree(work, ignore_errors=True)
-        return 0
-    print(f'(what is left: {work})')
-    return 1
+    return fails.finish(work)
 
 
 if __name__ == '__main__':

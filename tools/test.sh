@@ -31,8 +31,9 @@ step build cmake --build build-test -j "$(nproc)"
 # against this build, a game played in the page and saved, then played on
 # Linux (and under Wine), replay files watched in the page, the kept games
 # and best scores kept across a reload, a restart and a new version, and the
-# board's page, served by the board with this page, watching an entry, and
-# the page sending its games to the board that served it.
+# board's page, served by the board with this page, watching an entry, the
+# page sending its games to the board that served it, and the options
+# screen in the page.
 page_checks() {
   step web-build bash tools/web.sh
   step web /usr/bin/python3 tests/web.py --native build-test/zephra --web build-web --dist dist/web
@@ -42,6 +43,7 @@ page_checks() {
   step board-web /usr/bin/python3 board/tests/board_web.py --board build-test/board/zephra-board \
     --load build-test/board/zephra-board-load --dist dist/web
   step web-board /usr/bin/python3 tests/web_board.py --board build-test/board/zephra-board --dist dist/web
+  step web-options /usr/bin/python3 tests/web_options.py --dist dist/web
 }
 # The browser mostly waits for its frames: where there are cores to spare,
 # its checks run beside the native ones, their lines kept apart and shown

@@ -1,5 +1,5 @@
 // The page around the game: what its modules share (web/layout.js, touch.js,
-// sound.js, pause.js, offline.js, replays.js), and the game's start: its
+// sound.js, pause.js, options.js, offline.js, replays.js), and the game's start: its
 // options from the page's address, the status line, the end.
 //
 // Each module is one concern and talks to the others through window.zephra:

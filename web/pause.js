@@ -1,6 +1,7 @@
 // The page's pause, beside the game's own P: its button, the tab hidden or
 // the window left (the game then waits for the player, with no catching
-// up), and a tap on the paused picture going on.
+// up), and a tap on the paused picture going on (web/options.js: unless
+// the options screen has it).
 'use strict';
 (function () {
   const zephra = window.zephra;
@@ -21,8 +22,13 @@
     setPaused(!paused);
     button.blur();
   });
-  document.getElementById('canvas').addEventListener('touchend', function () {
-    if (paused) setPaused(false);
+  // A tap that began on the options screen is the screen's, even when it
+  // closed the screen (its Back).
+  let onOptions = false;
+  const canvas = document.getElementById('canvas');
+  canvas.addEventListener('touchstart', function () { onOptions = zephra.optionsOpen(); });
+  canvas.addEventListener('touchend', function () {
+    if (paused && !onOptions) setPaused(false);
   });
   document.addEventListener('visibilitychange', function () {
     if (document.hidden) setPaused(true);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -42,12 +43,19 @@ void StopSdl() {
 
 namespace {
 
-// The action a key pressed asks for, from the player's table: those around
-// the game at any time, the viewer's while a replay is watched, the best
-// scores' on a live title (never with Alt, Ctrl or the system key held, and
-// never a key the player gave to the game). Of two that both match, the one
-// that asks for more of Alt and Shift (Shift+Tab over Tab), else the first.
-// Held down, only those that repeat come again.
+// Whether a row is heard with this set of keys: those around the game at
+// any time, the viewer's while a replay is watched, the best scores' on a
+// live title (never with Alt, Ctrl or the system key held).
+bool Heard(const TActionRow& row, TKeySet set, bool held) {
+  return row.When != TWhen::Game && (row.When != TWhen::Watch || set == TKeySet::Watch) &&
+         (row.When != TWhen::Title || (set == TKeySet::Title && !held));
+}
+
+// The action a key pressed asks for, from the player's table, of those
+// heard. Of two that both match, the one that asks for more of Alt and
+// Shift (Shift+Tab over Tab), else the first. Held down, only those that
+// repeat come again. A key the player gave to the game stays the game's,
+// even where the title does not read it.
 std::optional<TWindowKey> ActionOf(TKeySet set, const SDL_Keysym& pressed, bool repeat, const TSettings& chosen) {
   const SDL_Keycode key = pressed.sym;
   const bool alt = pressed.mod & KMOD_ALT, shift = pressed.mod & KMOD_SHIFT;
@@ -55,9 +63,7 @@ std::optional<TWindowKey> ActionOf(TKeySet set, const SDL_Keysym& pressed, bool 
   const TActionRow* best = nullptr;
   int bestMods = -1;
   for (const TActionRow& row : GameActions()) {
-    if (row.When == TWhen::Game || (row.When == TWhen::Watch && set != TKeySet::Watch) ||
-        (row.When == TWhen::Title && (set != TKeySet::Title || held)))
-      continue;
+    if (!Heard(row, set, held)) continue;
     const int mods = Matches(chosen[row.Action], key, alt, shift);
     if (mods > bestMods) {
       best = &row;
@@ -65,12 +71,37 @@ std::optional<TWindowKey> ActionOf(TKeySet set, const SDL_Keysym& pressed, bool 
     }
   }
   if (!best || (repeat && !best->Repeats)) return std::nullopt;
-  // A key the player gave to the game stays the game's, even where the
-  // title does not read it.
   if (best->When == TWhen::Title)
     for (const TActionRow& row : GameActions())
       if (row.When == TWhen::Game && Asks(chosen[row.Action], key, false)) return std::nullopt;
   return best->Action;
+}
+
+// The same for a pad's button: the first row heard that has it, unless the
+// player gave it to the game where the title would take it.
+std::optional<TWindowKey> ActionOfButton(TKeySet set, int button, const TSettings& chosen) {
+  const auto has = [&](const TActionRow& row) {
+    const auto& b = chosen[row.Action].Buttons;
+    return std::find(b.begin(), b.end(), button) != b.end();
+  };
+  for (const TActionRow& row : GameActions()) {
+    if (!Heard(row, set, false) || !has(row)) continue;
+    if (row.When == TWhen::Title)
+      for (const TActionRow& game : GameActions())
+        if (game.When == TWhen::Game && has(game)) return std::nullopt;
+    return row.Action;
+  }
+  return std::nullopt;
+}
+
+TRawPress KeyPress(const SDL_KeyboardEvent& key) {
+  TRawPress p;
+  p.Code = key.keysym.sym;
+  p.Alt = key.keysym.mod & KMOD_ALT;
+  p.Shift = key.keysym.mod & KMOD_SHIFT;
+  p.Ctrl = key.keysym.mod & (KMOD_CTRL | KMOD_GUI);
+  p.Repeat = key.repeat != 0;
+  return p;
 }
 
 }  // namespace
@@ -123,11 +154,17 @@ bool TSdlEvents::HandlePending(TWindowKeys& keys) {
       case SDL_QUIT: open = false; break;
       case SDL_KEYDOWN: {
         if (input) input->HandleEvent(e);
-        // Escape is the form's own key, whatever is held with it.
-        if (e.key.keysym.sym == SDLK_ESCAPE) keys.Pressed(TWindowKey::Escape);
-        else if (const auto k = ActionOf(keys.Keys(), e.key.keysym, e.key.repeat, chosen)) keys.Pressed(*k);
+        const TKeySet set = keys.Keys();
+        // A screen that takes every key has Escape too; else it is the
+        // form's own key, whatever is held with it.
+        if (set == TKeySet::Menu) keys.Raw(KeyPress(e.key));
+        else if (e.key.keysym.sym == SDLK_ESCAPE) keys.Pressed(TWindowKey::Escape);
+        else if (const auto k = ActionOf(set, e.key.keysym, e.key.repeat, chosen)) keys.Pressed(*k);
         break;
       }
+      case SDL_TEXTINPUT:
+        if (keys.Keys() == TKeySet::Menu) keys.Typed(e.text.text);
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           window.Repaint();
@@ -149,7 +186,12 @@ bool TSdlEvents::HandlePending(TWindowKeys& keys) {
         break;
       }
       default:
-        if (input) input->HandleEvent(e);
+        if (const auto press = input ? input->HandleEvent(e) : std::nullopt) {
+          const TKeySet set = keys.Keys();
+          if (set == TKeySet::Menu) keys.Raw(*press);
+          else if (press->Kind == TRawPress::PadButton)
+            if (const auto k = ActionOfButton(set, press->Code, chosen)) keys.Pressed(*k);
+        }
         break;
     }
   }

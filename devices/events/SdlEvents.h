@@ -34,6 +34,8 @@ class TSdlEvents final : public TEventSource {
   void Wait(int ms) override;
   // Everything that has arrived, now.
   bool HandlePending(TWindowKeys& keys);
+  // The player's keys from now on.
+  void SetSettings(const TSettings& chosen) { settings = chosen; }
 
  private:
   bool EventsWaiting() const;

@@ -2,11 +2,14 @@
 
 #include <cmath>
 
-TAutoFireInput::TAutoFireInput(TInputSource* inner, int rate) : inner(inner) {
+TAutoFireInput::TAutoFireInput(TInputSource* inner, int rate) : inner(inner) { SetRate(rate); }
+
+void TAutoFireInput::SetRate(int rate) {
   // The game polls once a frame, every 16 ms: a press, then a release at
   // least, so two frames at the fastest.
-  if (rate > 0) period = static_cast<int>(std::lround(1000.0 / (16.0 * rate)));
+  period = rate > 0 ? static_cast<int>(std::lround(1000.0 / (16.0 * rate))) : 0;
   if (rate > 0 && period < 2) period = 2;
+  held = period ? held % period : 0;
 }
 
 TDXInputStates TAutoFireInput::Poll() {

@@ -14,6 +14,8 @@ class TAutoFireInput : public TInputSource {
   // 0 passes the input through unchanged.
   TAutoFireInput(TInputSource* inner, int rate);
   TDXInputStates Poll() override;
+  // From the next poll on; a button held goes on at the new rate.
+  void SetRate(int rate);
 
   // Polls from one press to the next: one pressed, the rest released.
   int Period() const { return period; }

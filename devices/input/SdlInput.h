@@ -4,9 +4,11 @@
 // while the window is not in front.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <vector>
 
+#include "devices/Events.h"
 #include "devices/Input.h"
 #include "devices/Settings.h"
 
@@ -22,8 +24,12 @@ class TSdlInput final : public TInputSource {
   ~TSdlInput() override;
 
   TDXInputStates Poll() override;
-  // Joysticks and controllers come and go; keys go down and up.
-  void HandleEvent(const SDL_Event& e);
+  // Joysticks and controllers come and go; keys go down and up. A pad's
+  // button pressed, or its stick or d-pad pushed out of the dead zone, is
+  // the press returned (the first device's: the one the game reads).
+  std::optional<TRawPress> HandleEvent(const SDL_Event& e);
+  // The player's keys and buttons from now on.
+  void SetSettings(const TSettings& settings);
 
   int DeadZone = 50;
   // The keys of pause and fullscreen, which the window's events ask about.
@@ -49,4 +55,7 @@ class TSdlInput final : public TInputSource {
   std::set<int> windowsKeys;
   _SDL_Joystick* joystick = nullptr;
   _SDL_GameController* controller = nullptr;
+  // The directions the stick and the hat hold, as last heard, for a press
+  // to be told once as it leaves the dead zone.
+  TDXInputStates pushed;
 };

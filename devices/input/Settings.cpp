@@ -9,17 +9,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "devices/BoardChoice.h"
 #include "devices/Platform.h"
+#include "devices/input/SettingValues.h"
 
 
 namespace {
 
-// The settings that are no keys, after the actions in the file's order.
-enum TOther { AutoFireLine, FocusPauseLine, RotationLine, ScalingLine, KeepGamesLine, BoardLine, NameLine, OtherCount };
-const char* const OtherNames[OtherCount] = {"autofire", "focuspause", "rotation", "scaling", "keepgames",
-                                            "board",    "name"};
-constexpr int KeepGamesMax = 100000;
 constexpr int MaxButtons = 32;
 
 std::string Trim(const std::string& s) {
@@ -60,8 +55,8 @@ std::string ActionList(const TActionTable& table) {
   std::string s;
   for (const TActionRow& row : table)
     if (*row.Name) s += std::string(row.Name) + ", ";
-  for (const char* o : OtherNames) s += std::string(o) + (o == OtherNames[OtherCount - 1] ? "" : ", ");
-  return s;
+  for (const TOtherSetting& o : OtherSettings()) s += std::string(o.Name) + ", ";
+  return s.substr(0, s.size() - 2);
 }
 
 // A key as the file names it, "Alt+" and "Shift+" before it in any order;
@@ -91,77 +86,6 @@ TActionKeys DefaultKeys(const TActionRow& row) {
     else keys.Keys.push_back(ParseChord(name));
   }
   return keys;
-}
-
-std::string AutoFireText(int rate) { return rate ? std::to_string(rate) + " a second" : "off"; }
-
-// The value of a line that is no keys; false, with what the player is told,
-// for one it cannot take.
-bool TakeOther(TOther which, const std::string& value, TSettings& s, std::string& fault) {
-  const std::string v = Lower(value);
-  switch (which) {
-    case AutoFireLine: {
-      const int rate = v == "off" ? 0 : Number(value, AutoFireMax);
-      if (rate == 0 && v != "off") {
-        fault = "autofire is off or a number of volleys a second from 1 to " + std::to_string(AutoFireMax) +
-                ", not '" + value + "'; keeping " + AutoFireText(s.AutoFire);
-        return false;
-      }
-      s.AutoFire = rate;
-      return true;
-    }
-    case FocusPauseLine:
-      if (v != "on" && v != "off") {
-        fault = "focuspause is on or off, not '" + value + "'; keeping " + (s.FocusPause ? "on" : "off");
-        return false;
-      }
-      s.FocusPause = v == "on";
-      return true;
-    case RotationLine: {
-      const int degrees = value == "0" ? 0 : Number(value, 270);
-      if ((degrees == 0 && value != "0") || !IsRotation(degrees)) {
-        fault = "rotation is 0, 90 or 270 (degrees clockwise), not '" + value + "'; keeping " +
-                std::to_string(s.Rotation);
-        return false;
-      }
-      s.Rotation = degrees;
-      return true;
-    }
-    case ScalingLine:
-      if (v != "smooth" && v != "whole") {
-        fault = "scaling is smooth or whole, not '" + value + "'; keeping " +
-                (s.Scaling == TScaling::Whole ? "whole" : "smooth");
-        return false;
-      }
-      s.Scaling = v == "whole" ? TScaling::Whole : TScaling::Smooth;
-      return true;
-    case KeepGamesLine: {
-      int games = 0;
-      const bool digits = !value.empty() && value.size() <= 6 &&
-                          value.find_first_not_of("0123456789") == std::string::npos;
-      if (digits) games = std::stoi(value);
-      if (games < 1 || games > KeepGamesMax) {
-        fault = "keepgames is a number of games from 1 to " + std::to_string(KeepGamesMax) + ", not '" + value +
-                "'; keeping " + std::to_string(s.KeepGames);
-        return false;
-      }
-      s.KeepGames = games;
-      return true;
-    }
-    case BoardLine:
-    case NameLine: {
-      std::string why;
-      const auto taken = which == BoardLine ? CheckBoardAddress(value, why) : CleanName(value, why);
-      if (!taken) {
-        fault = why + ", not '" + value + "'; games are not sent to the board";
-        return false;
-      }
-      (which == BoardLine ? s.Board : s.Name) = *taken;
-      return true;
-    }
-    case OtherCount: break;
-  }
-  return false;
 }
 
 }  // namespace
@@ -218,7 +142,9 @@ std::string ShownKey(const TActionKeys& keys) {
 TSettings ParseSettings(const std::string& text, const std::string& name, std::vector<std::string>& problems,
                         const TActionTable& table) {
   TSettings s = DefaultSettings(table);
-  int givenOn[ActionCount + OtherCount] = {};  // the line each action or other setting was set on
+  const auto& others = OtherSettings();
+  // The line each action or other setting was set on.
+  std::vector<int> givenOn(ActionCount + others.size(), 0);
   int lineNo = 0;
   for (std::size_t from = 0; from < text.size();) {
     const std::size_t end = std::min(text.find('\n', from), text.size());
@@ -240,8 +166,8 @@ TSettings ParseSettings(const std::string& text, const std::string& name, std::v
     int index = -1;
     for (const TActionRow& row : table)
       if (*row.Name && action == row.Name) index = static_cast<int>(row.Action);
-    for (int o = 0; o < OtherCount; ++o)
-      if (action == OtherNames[o]) index = ActionCount + o;
+    for (std::size_t o = 0; o < others.size(); ++o)
+      if (action == others[o].Name) index = ActionCount + static_cast<int>(o);
     if (index < 0) {
       problems.push_back(at + "unknown action '" + Trim(line.substr(0, eq)) + "' (the actions are " + ActionList(table) +
                          "); the line is left out");
@@ -256,7 +182,7 @@ TSettings ParseSettings(const std::string& text, const std::string& name, std::v
 
     if (index >= ActionCount) {
       std::string fault;
-      if (!TakeOther(static_cast<TOther>(index - ActionCount), value, s, fault)) problems.push_back(at + fault);
+      if (!others[static_cast<std::size_t>(index - ActionCount)].Take(value, s, fault)) problems.push_back(at + fault);
       continue;
     }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "devices/Input.h"
+#include "devices/input/AutoFire.h"
 
 // Where the ship stands, in game pixels (any fixed point of it).
 struct TShipPlace {
@@ -72,19 +73,30 @@ class TTouchSteer {
 };
 
 // The live input with touch steering added: what the keyboard and pads hold,
-// and what the fingers steer, as one set of states.
+// and what the fingers steer, as one set of states. A finger held fires at
+// the touch's own auto-fire rate (0: as a button held), for a thumb that
+// steers cannot tap.
 class TTouchInput : public TInputSource {
  public:
-  TTouchInput(TInputSource* inner, TTouchSteer& steer, std::function<std::optional<TShipPlace>()> ship)
-      : inner(inner), steer(steer), ship(std::move(ship)) {}
+  TTouchInput(TInputSource* inner, TTouchSteer& steer, std::function<std::optional<TShipPlace>()> ship,
+              int fireRate = 0)
+      : inner(inner), fingers(steer, std::move(ship)), fire(&fingers, fireRate) {}
   TDXInputStates Poll() override {
     TDXInputStates s = inner ? inner->Poll() : TDXInputStates();
-    s |= steer.Poll(ship ? ship() : std::nullopt);
+    s |= fire.Poll();
     return s;
   }
+  void SetFireRate(int rate) { fire.SetRate(rate); }
 
  private:
+  struct TFingers final : TInputSource {
+    TFingers(TTouchSteer& steer, std::function<std::optional<TShipPlace>()> ship)
+        : steer(steer), ship(std::move(ship)) {}
+    TDXInputStates Poll() override { return steer.Poll(ship ? ship() : std::nullopt); }
+    TTouchSteer& steer;
+    std::function<std::optional<TShipPlace>()> ship;
+  };
   TInputSource* inner;
-  TTouchSteer& steer;
-  std::function<std::optional<TShipPlace>()> ship;
+  TFingers fingers;
+  TAutoFireInput fire;
 };

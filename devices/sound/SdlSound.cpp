@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -72,6 +73,11 @@ void TSdlSound::SetPaused(bool on) {
   if (!Initialized) return;
   if (on) Mix_Pause(-1);
   else Mix_Resume(-1);
+}
+
+void TSdlSound::SetVolume(int percent) {
+  TDXSound::SetVolume(percent);
+  if (Initialized) Mix_MasterVolume(static_cast<int>(std::lround(VolumeGain(percent) * MIX_MAX_VOLUME)));
 }
 
 TSdlSound::~TSdlSound() {

@@ -22,6 +22,8 @@ class TSdlSound final : public TDXSound {
   TSdlSound();
   ~TSdlSound() override;
   void SetPaused(bool on) override;
+  // Through the mixer's own master volume, in front of the limiter.
+  void SetVolume(int percent) override;
 
  protected:
   void StartVoice(TWave& wave) override;

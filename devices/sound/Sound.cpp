@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <stdexcept>
 
 TWave::TWave(std::string name, std::span<const std::uint8_t> file, const std::string& what)
@@ -23,4 +24,10 @@ void TDXSound::Play(TWave& wave) {
   if (!Initialized) return;
   started.push_back(wave.Name);
   if (!quiet) StartVoice(wave);
+}
+
+double VolumeGain(int percent) {
+  if (percent <= 0) return 0;
+  if (percent >= 100) return 1;
+  return std::pow(10.0, (percent - 100) / 10.0 * 3.0 / 20.0);
 }

@@ -291,10 +291,14 @@ void TSdlWindow::SetRotation(int degrees) {
     SDL_FreeSurface(turned);
     composed = turned = nullptr;
   }
+  if (renderer && !rendererSmooth) SDL_RenderSetLogicalSize(renderer, TurnedWidth(rotation), TurnedHeight(rotation));
+  Resize();
+}
+
+void TSdlWindow::Resize() {
   const TWindowFit fit = WindowFit();
   windowW = fit.W;
   windowH = fit.H;
-  if (renderer && !rendererSmooth) SDL_RenderSetLogicalSize(renderer, TurnedWidth(rotation), TurnedHeight(rotation));
   borderedW = borderedH = 0;
   // A window that fills the screen stays as it is; the one it goes back to
   // takes the new shape (the manager's fullscreen keeps that size for then).
@@ -308,6 +312,19 @@ void TSdlWindow::SetRotation(int degrees) {
       SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
   Repaint();
+}
+
+void TSdlWindow::SetScale(int scale) {
+  scale = std::clamp(scale, 1, 8);
+  if (scale == wantedScale) return;
+  wantedScale = scale;
+  Resize();
+}
+
+void TSdlWindow::SetScaling(TScaling how) {
+  if (how == scaling) return;
+  scaling = how;
+  Resize();
 }
 
 bool TSdlWindow::CanDraw() const {

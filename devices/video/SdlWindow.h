@@ -45,6 +45,8 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   // for, or the largest that fits the screen.
   int Rotation() const override { return rotation; }
   void SetRotation(int degrees) override;
+  void SetScale(int scale) override;
+  void SetScaling(TScaling how) override;
 
  protected:
   void Present(const TDirectDrawSurface& back) override;
@@ -56,6 +58,8 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   // The window's size for the scale asked for, turned as it is, with room
   // for the window manager's frame around it.
   TWindowFit WindowFit() const;
+  // The window takes the size WindowFit gives, kept on the screen.
+  void Resize();
   // Once the window manager has framed the window, how large the frame is
   // is known: a window too large with it is made smaller.
   void LeaveRoomForTheFrame();

@@ -38,6 +38,7 @@ TSession* PageSession() { return pageSession; }
 TSessionHost SessionHost() {
   TSessionHost host;
   host.DataFolder = DataFolder();
+  AddSettingsStore(host);
   host.BoardLink = BoardLink;
   host.LiveClock = [] { return std::make_unique<TFrameClock>(); };
   host.Wall = &UnsleptWallTime();

@@ -18,6 +18,15 @@ EMSCRIPTEN_KEEPALIVE void zephra_set_paused(int on) {
   if (TSession* s = PageSession()) s->SetPaused(on != 0);
 }
 
+// The options screen, from the page's button: over the title, or over the
+// game paused, laid out for fingers when the button was touched; the same
+// button puts it away. 1 while it is up (a tap on the paused picture is
+// then its).
+EMSCRIPTEN_KEEPALIVE void zephra_options(int fingers) {
+  if (TSession* s = PageSession()) s->OptionsOpen() ? s->CloseOptions() : s->OpenOptions(fingers != 0);
+}
+EMSCRIPTEN_KEEPALIVE int zephra_options_open() { return PageSession() && PageSession()->OptionsOpen() ? 1 : 0; }
+
 // A button of the page held or let go: 1 fire, 2 repair.
 EMSCRIPTEN_KEEPALIVE void zephra_press(int button, int down) {
   if (TSession* s = PageSession()) s->Press(button, down != 0);
