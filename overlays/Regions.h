@@ -8,6 +8,7 @@
 //     TitleTop     the black border above the box: a game's end, a word
 //     TitleNotice  the box's top, above its first line: the settings' problems
 //     TitleHints   left of the box's middle, around its start line: the keys
+//     TitlePrompt  over the start line and under it: the same, by touch
 //     TitleTable   right of the box's middle: the best scores
 //     TitleBand    the black band under the box: the practice choice
 //   play (the playfield is 0..480 x 0..480, the side panel right of it):
@@ -27,6 +28,7 @@ namespace Regions {
 constexpr TRect TitleTop{0, 0, 650, 40};
 constexpr TRect TitleNotice{44, 44, 596, 98};
 constexpr TRect TitleHints{44, 318, 420, 430};
+constexpr TRect TitlePrompt{44, 356, 596, 430};  // never with TitleHints
 constexpr TRect TitleTable{424, 146, 598, 354};
 constexpr TRect TitleBand{40, 440, 600, 490};
 
@@ -35,7 +37,8 @@ constexpr TRect PanelRepair{482, 252, 632, 302};
 constexpr TRect PanelKeys{482, 312, 640, 440};
 constexpr TRect PanelFoot{482, 440, 640, 480};
 
-constexpr TRect BottomLine{0, 472, 650, 490};
-constexpr TRect TopLine{0, 0, 650, 18};
+// 18 pixels tall; the rest for texts grown large (overlays/Layer.h).
+constexpr TRect BottomLine{0, 464, 650, 490};
+constexpr TRect TopLine{0, 0, 650, 26};
 
 }  // namespace Regions

@@ -98,10 +98,12 @@ TEST_F(ScoreBoardTest, TheTableIsOverTheTitlesBoxClearOfItsTextsAndOnlyOnTheTitl
   ASSERT_EQ(records->Table().Entries.size(), 10u);
   TScoreBoard& board = Board();
   const TNotingCanvas c = Drawn();
-  ASSERT_EQ(c.texts.size(), 12u);  // heading, ten rows, keys
+  // Heading, the rows the region holds of text 15 pixels tall, keys.
+  ASSERT_EQ(c.texts.size(), 11u);
   EXPECT_EQ(c.texts[0].Text, "BEST SCORES");
   EXPECT_EQ(c.texts[1].Text, " 1  12000 12-21 19:30  2:00");
-  EXPECT_EQ(c.texts[10].Text, "10   3000 12-12 19:30  0:30");
+  EXPECT_EQ(c.texts[9].Text, " 9   4000 12-13 19:30  0:40");
+  EXPECT_EQ(c.texts[10].Text, "Tab 1-0 choose  R watch");
   // The title's own texts, as its picture has them, are left clear.
   const TRect title[] = {{114, 102, 507, 139}, {121, 207, 416, 252}, {111, 303, 222, 315}, {181, 364, 471, 384}};
   for (const TRect& box : c.boxes) {
