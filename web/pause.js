@@ -21,8 +21,10 @@
     setPaused(!paused);
     button.blur();
   });
-  document.getElementById('canvas').addEventListener('touchend', function () {
-    if (paused) setPaused(false);
+  // A finger lifted from the picture, or from anywhere it steers from,
+  // goes on.
+  window.addEventListener('touchend', function (e) {
+    if (paused && !zephra.isControl(e.target)) setPaused(false);
   });
   document.addEventListener('visibilitychange', function () {
     if (document.hidden) setPaused(true);
