@@ -18,6 +18,7 @@
 #include "session/Session.h"
 #include "shell/Practice.h"
 #include "shell/UnitForm.h"
+#include "submit/SubmitCommand.h"
 #include "traces/ExportAssets.h"
 
 namespace {
@@ -103,6 +104,8 @@ int main(int argc, char** argv) {
   }
   if (options.Scores || options.Replays)
     return ShowKept(options, ReadSettings(stderr).Settings.KeepGames);
+  if (!options.Submit.empty())
+    return SubmitReplay(options.Submit, options.Name, ReadSettings(stderr).Settings, SettingsWhere(), SendToBoardNow);
   if (replay.CutShort)
     std::fprintf(stderr, "zephra: %s: the recording was cut short; its last, unfinished line is left out\n",
                  options.Replay.c_str());

@@ -7,13 +7,9 @@
 #include <optional>
 #include <string>
 
-// Names are 1 to 12 characters (Unicode code points) of printable text:
-// spaces at either end dropped, a run of spaces inside made one space.
-// Control and invisible characters (format, private use, unassigned
-// specials) are refused rather than dropped, so that the name shown is the
-// name typed. Returns the name, or none with why set for the player.
-constexpr std::size_t NameMost = 12;
-std::optional<std::string> CleanName(const std::string& raw, std::string& why);
+// The player's name (CleanName) is checked by the rule the game checks its
+// settings by.
+#include "devices/BoardChoice.h"
 
 enum class TPeriod { All, Week };
 // "all" or "week"; empty is all.

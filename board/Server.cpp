@@ -217,8 +217,9 @@ void TBoardServer::Routes() {
   for (const auto& [path, page, type] : {std::tuple{"/", Embedded(BoardPageHtml, BoardPageHtml_SIZE), "text/html"},
                                           {"/board.js", Embedded(BoardPageJs, BoardPageJs_SIZE), "text/javascript"},
                                           {"/board.css", Embedded(BoardPageCss, BoardPageCss_SIZE), "text/css"}})
-    s.Get(path, [page, type = std::string(type) + "; charset=utf-8"](const httplib::Request&, httplib::Response& res) {
-      res.set_content(page, type);
+    s.Get(path, [content = page, type = std::string(type) + "; charset=utf-8"](const httplib::Request&,
+                                                                                 httplib::Response& res) {
+      res.set_content(content, type);
     });
   s.Get("/play", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
   s.Get("/api/health", [this](const httplib::Request&, httplib::Response& res) {

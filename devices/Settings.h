@@ -11,6 +11,8 @@
 //   rotation = 90
 //   scaling = whole
 //   keepgames = 100
+//   board = https://board.example/
+//   name = Ann
 //
 // The actions and their names are those of devices/Actions.h. A key is
 // named as SDL names it ("Z", "Space", "Return", "Up", "Keypad 8", "F11";
@@ -59,6 +61,12 @@ struct TSettings {
   // The replays of the last this many games are kept, besides those among
   // the best scores; older ones go.
   int KeepGames = 100;
+  // The board of best games the player's games are sent to, and the name
+  // they go under (devices/BoardChoice.h): games are sent only when the
+  // player has given both.
+  std::string Board;
+  std::string Name;
+  bool SendsGames() const { return !Board.empty() && !Name.empty(); }
 
   const TActionKeys& operator[](TAction a) const { return Actions[static_cast<int>(a)]; }
   TActionKeys& operator[](TAction a) { return Actions[static_cast<int>(a)]; }

@@ -10,6 +10,7 @@
 //     TitleHints   left of the box's middle, around its start line: the keys
 //     TitlePrompt  over the start line and under it: the same, by touch
 //     TitleTable   right of the box's middle: the best scores
+//     TitleBoard   under it, right of the start line: the place on the board
 //     TitleBand    the black band under the box: the practice choice
 //   play (the playfield is 0..480 x 0..480, the side panel right of it):
 //     Playfield    the pause word, in its middle
@@ -30,6 +31,7 @@ constexpr TRect TitleNotice{44, 44, 596, 98};
 constexpr TRect TitleHints{44, 318, 420, 430};
 constexpr TRect TitlePrompt{44, 356, 596, 430};  // never with TitleHints
 constexpr TRect TitleTable{424, 146, 598, 354};
+constexpr TRect TitleBoard{424, 396, 598, 432};
 constexpr TRect TitleBand{40, 440, 600, 490};
 
 constexpr TRect Playfield{0, 0, 480, 480};

@@ -11,6 +11,7 @@
 
 #include "devices/Settings.h"
 #include "session/Host.h"
+#include "submit/BoardLink.h"
 
 class TSession;
 
@@ -35,6 +36,14 @@ bool ScreenExpected();
 
 // What a session runs with here.
 TSessionHost SessionHost();
+
+// The link to a board of best games (submit/BoardLink.h): libcurl on a
+// thread of its own on the desktop; in the page, the browser's fetch, to
+// the board that served the page only (web/board.js).
+std::unique_ptr<TBoardLink> BoardLink();
+// One game sent and its reply waited for (zephra --submit). The page never
+// waits: it says so in Failure.
+TBoardReply SendToBoardNow(const TBoardPost& post);
 
 // The frame driver: runs a session until it is over and returns the exit
 // status. The page hands a session with a window to the browser's frames

@@ -68,7 +68,8 @@ bool PlayCut(const TReplay& replay, TDXDraw& display, TDXSound& sound, TCutGame&
 
 }  // namespace
 
-void FinishCutGames(TPlayerRecords& records, TDXDraw& display, TDXSound& sound) {
+void FinishCutGames(TPlayerRecords& records, TDXDraw& display, TDXSound& sound,
+                    const std::function<void(const TKeptGame&)>& finished) {
   if (records.Folder().empty()) return;
   for (const TKeptFile& f : ListKeptFiles(records.ReplaysFolder())) {
     if (!f.Part) continue;
@@ -97,7 +98,9 @@ void FinishCutGames(TPlayerRecords& records, TDXDraw& display, TDXSound& sound) 
     entry.Frames = game.Frames;
     entry.When = UtcWhen(*f.Started);
     entry.Replay = f.Stem + "_" + std::to_string(game.Score) + ".replay";
-    records.FinishCutGame(std::move(file), f.Name, entry, !game.Practice && Ranked(entry));
+    const bool ranks = !game.Practice && Ranked(entry);
+    const int place = records.FinishCutGame(std::move(file), f.Name, entry, ranks);
+    if (finished) finished(TKeptGame{entry.Replay, std::move(text), entry, place, game.Practice});
   }
   ResetGameContext();  // as the program started: no score or ship of a game played here
 }

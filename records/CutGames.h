@@ -9,12 +9,17 @@
 // and is left alone.
 #pragma once
 
+#include <functional>
+
 #include "devices/Display.h"
 #include "devices/Sound.h"
+#include "records/KeptGames.h"
 #include "records/Records.h"
 
 // Finishes the games cut short in the records' replays folder. It plays
 // them on the game's own form and shared state, so it runs before the
 // session's first run is made, on display and sound kept quiet: nothing is
-// drawn or heard of it.
-void FinishCutGames(TPlayerRecords& records, TDXDraw& display, TDXSound& sound);
+// drawn or heard of it. Each game finished is handed to finished too, as a
+// game that ended is.
+void FinishCutGames(TPlayerRecords& records, TDXDraw& display, TDXSound& sound,
+                    const std::function<void(const TKeptGame&)>& finished = {});

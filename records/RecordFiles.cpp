@@ -29,11 +29,28 @@ std::string Why() { return std::strerror(errno); }
 
 #ifdef _WIN32
 
+// Windows refuses for a moment what another program has open or is
+// renaming: a file being renamed over cannot be opened, and a file open
+// in another program cannot be renamed over. Both pass in a few
+// milliseconds, so they are tried again for a while (the records' worker
+// and --scores alone wait here, never the game).
+template <class Attempt>
+bool Persisting(Attempt attempt) {
+  for (int tries = 0;; ++tries) {
+    if (attempt()) return true;
+    const DWORD why = GetLastError();
+    if (tries == 9 || (why != ERROR_ACCESS_DENIED && why != ERROR_SHARING_VIOLATION && why != ERROR_LOCK_VIOLATION))
+      return false;
+    Sleep(static_cast<DWORD>(10 * (tries + 1)));
+  }
+}
+
 enum { OpenRead = _O_RDONLY, OpenAppend = _O_WRONLY | _O_APPEND, OpenCreate = _O_CREAT, OpenNew = _O_CREAT | _O_EXCL };
 int Open(const std::string& path, int flags) {
   int fd = -1;
   const int all = flags | _O_BINARY | _O_NOINHERIT;
-  return _wsopen_s(&fd, PathOf(path).c_str(), all, _SH_DENYNO, _S_IREAD | _S_IWRITE) == 0 ? fd : -1;
+  Persisting([&] { return _wsopen_s(&fd, PathOf(path).c_str(), all, _SH_DENYNO, _S_IREAD | _S_IWRITE) == 0; });
+  return fd;
 }
 long WriteSome(int fd, const char* data, std::size_t size) {
   return _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
@@ -66,7 +83,8 @@ int UniqueTemporary(const std::string& path, std::string& tmp) {
 }
 
 bool MoveToNew(const std::string& from, const std::string& to, bool& taken) {
-  if (MoveFileExW(PathOf(from).c_str(), PathOf(to).c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  if (Persisting([&] { return MoveFileExW(PathOf(from).c_str(), PathOf(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0; }))
+    return true;
   const DWORD why = GetLastError();
   taken = why == ERROR_ALREADY_EXISTS || why == ERROR_FILE_EXISTS;
   errno = taken ? EEXIST : EIO;
@@ -74,7 +92,10 @@ bool MoveToNew(const std::string& from, const std::string& to, bool& taken) {
 }
 
 bool MoveOver(const std::string& from, const std::string& to) {
-  if (MoveFileExW(PathOf(from).c_str(), PathOf(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (Persisting([&] {
+        return MoveFileExW(PathOf(from).c_str(), PathOf(to).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      }))
     return true;
   errno = EACCES;
   return false;
@@ -95,8 +116,8 @@ bool SyncData(int fd) { return ::fdatasync(fd) == 0; }
 void CloseFd(int fd) { ::close(fd); }
 
 bool LockFd(int fd, bool wait) {
-#ifdef __EMSCRIPTEN__
-  // The page is one program: its one tab that keeps the records.
+#ifdef ZEPHRA_RECORDS_UNLOCKED
+  // One program alone keeps these records (the page's one tab).
   (void)fd;
   (void)wait;
   return true;
@@ -118,7 +139,7 @@ int UniqueTemporary(const std::string& path, std::string& tmp) {
 }
 
 bool MoveToNew(const std::string& from, const std::string& to, bool& taken) {
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#if defined(__linux__)
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   taken = errno == EEXIST;
   if (errno != EINVAL && errno != ENOSYS) return false;

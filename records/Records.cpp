@@ -6,7 +6,8 @@
 #include "devices/Platform.h"
 #include "records/KeptFiles.h"
 
-TPlayerRecords::TPlayerRecords(std::string folderOf, int keepGames) : folder(std::move(folderOf)), keep(keepGames) {
+TPlayerRecords::TPlayerRecords(std::string folderOf, int keepGames, TWorkerPlace place)
+    : folder(std::move(folderOf)), keep(keepGames), worker(std::move(place)) {
   worker.Post([this] {
     TRecordFile lock;
     Settle(lock);

@@ -19,9 +19,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "records/BoardQueue.h"
 #include "records/KeptFiles.h"
 #include "records/RecordFiles.h"
 #include "records/RecordsWorker.h"
@@ -42,7 +44,7 @@ class TPlayerRecords {
   // The records in folder (empty when the system names none: then nothing
   // is kept, and that is said once), keeping the last keepGames games besides
   // the best. The worker reads them at once.
-  TPlayerRecords(std::string folder, int keepGames);
+  TPlayerRecords(std::string folder, int keepGames, TWorkerPlace place = {});
   // Everything asked of the worker is done (on the disk) before it goes.
   ~TPlayerRecords();
   TPlayerRecords(const TPlayerRecords&) = delete;
@@ -74,6 +76,17 @@ class TPlayerRecords {
   // A game cut short by a killed program, its file held (locked) in file:
   // it is renamed and entered as one that ended, with one line that says so.
   int FinishCutGame(TRecordFile file, const std::string& partName, const TScoreEntry& entry, bool ranks);
+
+  // The games waiting for the board (BoardQueue.h). Each then runs once,
+  // on the worker (in the page, on its loop). A game is kept to wait and
+  // held by this program: then has it, its File empty when it could not be
+  // kept (said once).
+  void WaitForBoard(TWaitingGame game, std::function<void(TWaitingGame)> then);
+  // The games waiting that no other program holds, held from now on.
+  void TakeWaiting(std::function<void(std::vector<TWaitingGame>)> then);
+  // The board has answered for it: it waits no longer.
+  void DoneWaiting(const std::string& file);
+  std::string WaitingFolder() const;
 
   // Waits until the worker has done all that was asked (tests; the end).
   void Flush();
@@ -124,6 +137,7 @@ class TPlayerRecords {
 
   // The worker's own.
   std::map<TGameId, TOpenGame> open;
+  std::map<std::string, TRecordFile> held;  // games for the board this program sends
 
   // Last, so that it finishes its jobs while all they use is still there.
   TRecordsWorker worker;

@@ -36,9 +36,10 @@ void TPlayerRecords::Settle(TRecordFile& lock) {
     return std::any_of(keeping.begin(), keeping.end(), [](const TKeeping& k) { return k.Removed(); });
   };
   std::string error;
-  if (lock.IsOpen() || write || (read.Writable() && removable(read.Table))) {
+  if (lock.IsOpen() || write || !read.Writable() || removable(read.Table)) {
     // One program at a time reads, changes and writes: the records' lock,
-    // and the table read again under it.
+    // and the table read again under it. A table that could not be read is
+    // read again under it too: another program may have been writing it.
     if (!lock.IsOpen() && !LockRecords(lock, error)) {
       Say({In("records.lock") + ": the best scores cannot be written (" + error + "); this run's scores wait for it",
            "BEST SCORES NOT SAVED", "table-write"});

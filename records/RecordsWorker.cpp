@@ -1,38 +1,22 @@
 #include "records/RecordsWorker.h"
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
+#include <utility>
 
-namespace {
-
-// The page carries its memory files on to the browser's storage (its
-// records module, web/storage.js), soon and off the frame.
-void Persist() {
-  EM_ASM({
-    if (Module.zephraPersistRecords) Module.zephraPersistRecords();
-  });
-}
-
-}  // namespace
-#endif
-
-TRecordsWorker::TRecordsWorker() {
-#ifndef __EMSCRIPTEN__
-  thread = std::thread([this] { Loop(); });
-#endif
+TRecordsWorker::TRecordsWorker(TWorkerPlace where) : place(std::move(where)) {
+  if (place.OwnThread) thread = std::thread([this] { Loop(); });
 }
 
 TRecordsWorker::~TRecordsWorker() {
-#ifdef __EMSCRIPTEN__
-  RunHere();
-#else
+  if (!place.OwnThread) {
+    RunHere();
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex);
     stopping = true;
   }
   wake.notify_one();
   thread.join();
-#endif
 }
 
 void TRecordsWorker::Post(TJob job) {
@@ -68,20 +52,19 @@ void TRecordsWorker::Loop() {
 }
 
 void TRecordsWorker::RunHere() {
-#ifdef __EMSCRIPTEN__
+  if (place.OwnThread) return;
   std::unique_lock<std::mutex> lock(mutex);
   bool ran = false;
   while (RunOne(lock)) ran = true;
   lock.unlock();
-  if (ran) Persist();
-#endif
+  if (ran && place.AfterJobs) place.AfterJobs();
 }
 
 void TRecordsWorker::Drain() {
-#ifdef __EMSCRIPTEN__
-  RunHere();
-#else
+  if (!place.OwnThread) {
+    RunHere();
+    return;
+  }
   std::unique_lock<std::mutex> lock(mutex);
   idle.wait(lock, [this] { return jobs.empty() && !busy; });
-#endif
 }

@@ -3,9 +3,9 @@
 // on a thread of its own, so that the game's thread never waits on a disk
 // (a USB stick, a busy laptop disk, a network home).
 //
-// The page has no threads: there its jobs run from the loop's idle passes
-// (RunHere), into the page's memory files, and each batch done asks the page
-// to carry them on to the browser's storage, which it does off the frame.
+// Where there are no threads (the page), its jobs run from the loop's idle
+// passes instead (RunHere), and each batch done is told (the page then
+// carries its memory files on to the browser's storage, off the frame).
 #pragma once
 
 #include <condition_variable>
@@ -14,11 +14,18 @@
 #include <mutex>
 #include <thread>
 
+// Where the worker runs: on a thread of its own, or in the loop's idle
+// passes, with what to do after each batch of jobs done there.
+struct TWorkerPlace {
+  bool OwnThread = true;
+  std::function<void()> AfterJobs;
+};
+
 class TRecordsWorker {
  public:
   using TJob = std::function<void()>;
 
-  TRecordsWorker();
+  explicit TRecordsWorker(TWorkerPlace place = {});
   // Every job posted is run before it goes.
   ~TRecordsWorker();
   TRecordsWorker(const TRecordsWorker&) = delete;
@@ -34,6 +41,7 @@ class TRecordsWorker {
   void Loop();
   bool RunOne(std::unique_lock<std::mutex>& lock);
 
+  TWorkerPlace place;
   std::mutex mutex;
   std::condition_variable wake, idle;
   std::deque<TJob> jobs;

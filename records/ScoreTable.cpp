@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "records/RecordTime.h"
+#include "shell/GameTime.h"
 
 namespace {
 
@@ -175,13 +176,7 @@ std::string PlaceText(int place) {
   return std::to_string(place) + suffix;
 }
 
-std::string GameLength(std::uint64_t frames) {
-  const std::uint64_t seconds = frames * 16 / 1000;
-  char out[32];
-  std::snprintf(out, sizeof out, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
-                static_cast<unsigned long long>(seconds % 60));
-  return out;
-}
+std::string GameLength(std::uint64_t frames) { return MinutesSeconds(frames); }
 
 std::string ShowScoreTable(const TScoreTable& table) {
   std::string out;

@@ -4,15 +4,10 @@
 #include <cstdio>
 
 #include "sprites/GameContext.h"
+#include "shell/GameTime.h"
 #include "shell/UnitForm.h"
 
-std::string GameTime(std::uint64_t frames) {
-  const std::uint64_t seconds = frames * 16 / 1000;
-  char out[32];
-  std::snprintf(out, sizeof out, "%02llu:%02llu", static_cast<unsigned long long>(seconds / 60),
-                static_cast<unsigned long long>(seconds % 60));
-  return out;
-}
+std::string GameTime(std::uint64_t frames) { return MinutesSeconds(frames, true); }
 
 std::string SpeedText(const TReplaySpeed& speed) {
   if (speed.Den == 1) return std::to_string(speed.Num) + "x";

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "devices/Clock.h"
+#include "records/RecordsWorker.h"
+#include "submit/BoardLink.h"
 
 struct TSessionHost {
   // The folder the games played and the best scores are kept in (the data
@@ -23,6 +25,10 @@ struct TSessionHost {
   // wait on it; Escape is the page's (it leaves full screen) and never ends
   // the game; fingers on it steer the ship.
   bool Page = false;
+  // Where the records' worker writes (a page has no threads).
+  TWorkerPlace RecordsWorker;
   // Told of each pause and its end (a page shows its own button for it).
   std::function<void(bool paused)> OnPauseChange;
+  // The link games are sent to a board by, when the player chose a board.
+  std::function<std::unique_ptr<TBoardLink>()> BoardLink;
 };

@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "shell/Practice.h"
+#include "devices/BoardChoice.h"
 #include "devices/Settings.h"
+#include "shell/Practice.h"
 
 const char* const VersionText = "zephra 0.5.0.64";
 
@@ -41,6 +42,9 @@ const char* const OptionsText =
     "  --scores             show the best scores and exit\n"
     "  --replays            list the kept replays of games played, each with why it is\n"
     "                       kept (after a tab), and exit\n"
+    "  --submit FILE        send the replay FILE to the board of best games that the\n"
+    "                       settings name (board = URL), print its place, and exit\n"
+    "  --name NAME          with --submit, the name it goes under (else the settings')\n"
     "  --sync-refresh       one game step per refresh of a screen near the game's 62.5 Hz: smoother, a\n"
     "                       little slower on 60 Hz\n"
     "  --help               show this text and exit\n"
@@ -73,6 +77,9 @@ std::string UsageText(const TSettings& keys, const std::string& settingsFile, co
        "  autofire = 12                  (off, or 1 to 30 volleys a second)\n"
        "  focuspause = off               (on: a game pauses when its window loses the focus)\n"
        "  rotation = 90                  (0, 90 or 270: how the picture starts turned)\n"
+       "  board = https://board.example/ (a board of best games: each game that ranks is\n"
+       "                                  sent there, with its replay and the name below)\n"
+       "  name = Ann                     (1 to 12 characters; both lines, or nothing is sent)\n"
        "The actions: " + names + ".\n";
   return s;
 }
@@ -143,11 +150,19 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     else if (a == "--scores") o.Scores = true;
     else if (a == "--replays") o.Replays = true;
     else if (a == "--sync-refresh") o.SyncRefresh = true;
+    else if (a == "--submit") o.Submit = path();
+    else if (a == "--name") {
+      std::string why;
+      const auto name = CleanName(value(), why);
+      if (!name) throw TUsageError("--name: " + why);
+      o.Name = *name;
+    }
     else if (a == "--help") o.Help = true;
     else if (a == "--version") o.Version = true;
     else throw TUsageError("unknown option '" + a + "' (try --help)");
   }
   if (o.TraceSprites && o.Trace.empty()) throw TUsageError("--trace-sprites needs --trace");
+  if (!o.Name.empty() && o.Submit.empty()) throw TUsageError("--name goes with --submit (the games played go under the settings' name)");
   if (!o.Replay.empty() && !o.Record.empty() && SameFile(o.Replay, o.Record))
     throw TUsageError("--record must not overwrite the --replay file");
   if (!o.Replay.empty() && (!o.Practice.empty() || o.Power))

@@ -35,6 +35,10 @@ struct TOptions {
   bool Scores = false;
   bool Replays = false;
   bool SyncRefresh = false;
+  // A replay sent to the settings' board by hand, under Name (else the
+  // settings' name).
+  std::string Submit;
+  std::string Name;
   bool Help = false;
   bool Version = false;
 };

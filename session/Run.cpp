@@ -42,6 +42,7 @@ void TSession::StartRun(std::uint32_t seed) {
     r.keeper->OnGameEnded = [this](const TKeptGame& game) {
       lastKept = game;
       board->GameEnded(game);
+      if (sender) sender->GameEnded(game);
     };
     board->Follow(&r.form.Lifecycle);
   }

@@ -40,12 +40,15 @@ TSession::TSession(const TOptions& options, const TReplay* replayed, std::uint32
   // Every game played live is kept, with its score among the best, shown
   // on the title; a game a killed program left is finished first.
   if (!replay && !o.Headless) {
-    records = std::make_unique<TPlayerRecords>(this->host.DataFolder, settings.KeepGames);
+    records = std::make_unique<TPlayerRecords>(this->host.DataFolder, settings.KeepGames, this->host.RecordsWorker);
     records->OnTrouble = [this](const TTrouble& t) { Tell(t); };
     scores = std::make_unique<TRecordsScores>(records.get());
     board = std::make_unique<TScoreBoard>(*scores, layer, TableHint(settings));
     keys.Push(*board);
-    FinishCutGames(*records, *devices.Display, *devices.Sound);
+    StartSending();
+    FinishCutGames(*records, *devices.Display, *devices.Sound, [this](const TKeptGame& g) {
+      if (sender) sender->GameEnded(g);
+    });
   }
   if (board && this->host.Page) SetUpPage();
   StartRun(seed);
@@ -155,6 +158,7 @@ bool TSession::Pass() {
 // and the records say what they have to.
 void TSession::Idle() {
   if (records) records->Poll();
+  if (sender) sender->Poll();
   if (recorder) recorder->Idle();
   if (run && run->keeper) run->keeper->Idle();
   if (run && run->frame > 0 && !run->unprepared.empty()) {

@@ -12,6 +12,7 @@
 #include "devices/Settings.h"
 #include "devices/input/AutoFire.h"
 #include "devices/input/TouchSteer.h"
+#include "overlays/BoardPlace.h"
 #include "overlays/Hints.h"
 #include "overlays/InputStack.h"
 #include "overlays/Layer.h"
@@ -27,6 +28,7 @@
 #include "session/Options.h"
 #include "shell/Controls.h"
 #include "shell/Practice.h"
+#include "submit/BoardSender.h"
 #include "traces/Trace.h"
 
 // A seed for a game nobody asked a seed of.
@@ -129,6 +131,7 @@ class TSession {
   std::string PracticeKeys() const { return PairHint(settings[TAction::Up], settings[TAction::Down]); }
   std::string VolleyKeys() const { return PairHint(settings[TAction::Left], settings[TAction::Right]); }
   void SetUpPage();
+  void StartSending();
 
   TOptions o;
   TSessionHost host;
@@ -155,6 +158,11 @@ class TSession {
   std::unique_ptr<TPlayerRecords> records;
   std::unique_ptr<TRecordsScores> scores;
   std::unique_ptr<TScoreBoard> board;
+  // The games sent to the board of best games, when the player chose one,
+  // and their place there on the title.
+  std::unique_ptr<TBoardLink> boardLink;
+  std::unique_ptr<TBoardSender> sender;
+  std::unique_ptr<TBoardPlace> boardPlace;
   std::unique_ptr<TRun> run;
   std::unique_ptr<TReplayViewer> viewer;
   struct TNext {

@@ -1402,6 +1402,7 @@ class InWindow:
     quit_game = FaultTest.quit_game
     geometry = WindowKeys.geometry
     parse_geometry = staticmethod(WindowKeys.parse_geometry)
+    wait_for_size = WindowKeys.wait_for_size
 
 
 class PacedReplay(GameRun):

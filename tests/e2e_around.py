@@ -27,17 +27,7 @@ USED = (72, 72, 104)  # and once it is used
 SIGN_BOX = (482, 276, 631, 300)  # left, top, right, bottom in the picture
 
 
-class AroundTheGame(GameRun):
-
-    start_x = e2e.RealWindow.start_x
-    x_tool = e2e.RealWindow.x_tool
-    open_game = e2e.FaultTest.open_game
-    wait_for_frames = e2e.FaultTest.wait_for_frames
-    wait_until_still = e2e.FaultTest.wait_until_still
-    quit_game = e2e.FaultTest.quit_game
-    geometry = e2e.WindowKeys.geometry
-    parse_geometry = staticmethod(e2e.WindowKeys.parse_geometry)
-    wait_for_size = e2e.WindowKeys.wait_for_size
+class AroundTheGame(e2e.InWindow, GameRun):
 
     def setUp(self):
         super().setUp()
@@ -337,14 +327,4 @@ def random_play(seed, frames):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: e2e_around.py PATH-TO-ZEPHRA [unittest arguments]")
-    e2e.ZEPHRA = os.path.abspath(sys.argv[1])
-    # The games played here are kept in folders of the tests' own, and the
-    # settings are the game's own unless a test gives its own.
-    config_home = tempfile.mkdtemp(prefix="zephra-e2e-config-home-")
-    os.environ["XDG_CONFIG_HOME"] = config_home
-    try:
-        unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
-    finally:
-        shutil.rmtree(config_home, True)
+    e2e.main("e2e_around.py")

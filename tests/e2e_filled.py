@@ -38,16 +38,7 @@ def shown(fit, rotation, u, v):
     return x + u * w / pw, y + v * h / ph
 
 
-class FilledScreen(GameRun):
-
-    start_x = e2e.RealWindow.start_x
-    x_tool = e2e.RealWindow.x_tool
-    open_game = e2e.FaultTest.open_game
-    wait_for_frames = e2e.FaultTest.wait_for_frames
-    wait_until_still = e2e.FaultTest.wait_until_still
-    quit_game = e2e.FaultTest.quit_game
-    parse_geometry = staticmethod(e2e.WindowKeys.parse_geometry)
-    wait_for_size = e2e.WindowKeys.wait_for_size
+class FilledScreen(e2e.InWindow, GameRun):
 
     def setUp(self):
         super().setUp()
@@ -191,13 +182,4 @@ class FilledScreen(GameRun):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: e2e_filled.py PATH-TO-ZEPHRA [unittest arguments]")
-    e2e.ZEPHRA = os.path.abspath(sys.argv[1])
-    # The games played here are kept in a folder of the tests' own.
-    data_home = tempfile.mkdtemp(prefix="zephra-e2e-data-home-")
-    os.environ["XDG_DATA_HOME"] = data_home
-    try:
-        unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
-    finally:
-        shutil.rmtree(data_home, True)
+    e2e.main("e2e_filled.py")

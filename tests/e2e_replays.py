@@ -157,18 +157,10 @@ class Watching(e2e.InWindow, GameRun):
         self.assertTrue(any(y >= 470 for _, y in differ), "no line over the window")
 
 
-class BestGamesOnTheTitle(GameRun):
+class BestGamesOnTheTitle(e2e.InWindow, GameRun):
     """The best games over a live game's title: R watches the chosen one,
     Escape comes back to a fresh game."""
 
-    start_x = e2e.RealWindow.start_x
-    x_tool = e2e.RealWindow.x_tool
-    open_game = e2e.FaultTest.open_game
-    wait_for_frames = e2e.FaultTest.wait_for_frames
-    hold_z = e2e.FaultTest.hold_z
-    quit_game = e2e.FaultTest.quit_game
-    geometry = e2e.WindowKeys.geometry
-    parse_geometry = staticmethod(e2e.WindowKeys.parse_geometry)
     trace_lines = Watching.trace_lines
     screen_of = Watching.screen_of
 
@@ -237,7 +229,4 @@ class BestGamesOnTheTitle(GameRun):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: e2e_replays.py PATH-TO-ZEPHRA [unittest arguments]")
-    e2e.ZEPHRA = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
+    e2e.main("e2e_replays.py")

@@ -15,15 +15,7 @@ import e2e
 from e2e import GameRun, read_trace
 
 
-class PlayerSettings(GameRun):
-
-    # The window tests' own helpers (their classes stay out of this module,
-    # so that their tests do not run twice).
-    start_x = e2e.RealWindow.start_x
-    x_tool = e2e.RealWindow.x_tool
-    open_game = e2e.FaultTest.open_game
-    wait_for_frames = e2e.FaultTest.wait_for_frames
-    quit_game = e2e.FaultTest.quit_game
+class PlayerSettings(e2e.InWindow, GameRun):
 
     def setUp(self):
         super().setUp()
@@ -120,7 +112,4 @@ class PlayerSettings(GameRun):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: e2e_settings.py PATH-TO-ZEPHRA [unittest arguments]")
-    e2e.ZEPHRA = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
+    e2e.main("e2e_settings.py")

@@ -140,7 +140,7 @@ TEST(Settings, GoodAndBadLines) {
        {"keys.conf:2: unknown action 'jump' (the actions are up, down, left, right, fire, repair, pause, "
         "fullscreen, rotate, watchpause, step, slower, faster, back, on, tostart, nextgame, previousgame, game1, "
         "game2, game3, game4, game5, game6, game7, game8, game9, game10, watchgame, autofire, focuspause, "
-        "rotation, scaling, keepgames); the line is left out"},
+        "rotation, scaling, keepgames, board, name); the line is left out"},
        [](TSettings& s) { s[TAction::Fire] = Keys({SDLK_c}); }},
       {"unknown key: the action keeps its keys", "fire = C, Fiire\n",
        {"keys.conf:1: unknown key 'Fiire'; keeping fire on Z, Space, Button1"}, [](TSettings&) {}},

@@ -226,7 +226,7 @@ def offline_checks(browser, dist, work, fails):
         # A version with a file that is not its own: never kept.
         mixed = version[::-1]
         publish(mixed, '\n// a file of another build\n')
-        browser.open(site.url, 1)
+        browser.open(site.url + '?--seed=5&--trace=-', 1)
         refused = caches_settled(['zephra-' + version], 10)
         browser.open(site.url + '?--seed=5&--trace=-', 5)
         still = browser.evaluate(meta)
@@ -239,7 +239,7 @@ def offline_checks(browser, dist, work, fails):
         # visit after plays the new one, and the old is gone.
         newer = version[:8] + version[:8]
         publish(newer)
-        browser.open(site.url, 1)
+        browser.open(site.url + '?--seed=5&--trace=-', 1)
         during = browser.evaluate(meta)
         both = caches_settled(sorted(['zephra-' + version, 'zephra-' + newer]))
         waiting = browser.evaluate("navigator.serviceWorker.getRegistration().then(r => !!(r && r.waiting))")

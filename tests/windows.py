@@ -23,7 +23,7 @@ import zipfile
 from e2e import Png, make_replay
 
 LINUX = ZIP = UNITS = None
-SHIPPED = {'zephra.exe', 'SDL2.dll', 'SDL2_image.dll', 'SDL2_mixer.dll', 'SDL2_ttf.dll',
+SHIPPED = {'zephra.exe', 'SDL2.dll', 'SDL2_image.dll', 'SDL2_mixer.dll', 'SDL2_ttf.dll', 'libcurl.dll',
            'ipag.ttf', 'ipag-LICENSE.txt', 'LICENSE.txt', 'LICENSES.txt', 'README.txt'}
 # Every key a player can press, as the players' README.txt must name it.
 KEYS = ('arrow keys', 'K J H L', 'Z', 'Space', 'X', 'Enter', 'P', 'Pause', 'F11', 'Alt+Enter', 'F10', 'Escape',

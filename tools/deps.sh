@@ -9,8 +9,11 @@ set -euo pipefail
 
 # The board's server (board/) is built with the game: cpp-httplib for HTTP
 # (with OpenSSL's libcrypto for its hashes), SQLite and libpq for its table.
+# The game sends its games to a board with libcurl, and reads the answers
+# with nlohmann's JSON (its headers, in the Windows and browser builds too).
 play=(g++ cmake make pkg-config libfmt-dev libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
-      libfontconfig-dev fonts-ipafont-gothic libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev)
+      libfontconfig-dev fonts-ipafont-gothic libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev
+      libcurl4-openssl-dev nlohmann-json3-dev)
 # The tests, the window runs under Xvfb (twm to minimise one; it will not
 # start without the X core fonts of its title bars), the sanitizer soak (its
 # autopilot is built with the benchmarks) and the fuzzers (clang and

@@ -33,12 +33,15 @@ for dll in "$prefix"/bin/*.dll; do x86_64-w64-mingw32-strip -o "$out/$(basename 
 cp "$font" "$out/ipag.ttf"
 cp "$fontlicence" "$out/ipag-LICENSE.txt"
 # SDL and its companions carry their zlib licence at the head of their
-# headers; FreeType asks for its line in the documentation.
+# headers; FreeType asks for its line in the documentation; libcurl for its
+# notice.
 for h in SDL SDL_image SDL_mixer SDL_ttf; do
   sed -n '2,/^\*\//p' "$prefix/include/SDL2/$h.h" | sed '$d'
   echo
 done >"$out/LICENSES.txt"
 echo "Portions of this software are copyright (C) 2022 The FreeType Project (www.freetype.org). All rights reserved." >>"$out/LICENSES.txt"
+# libcurl's notice, as its source carries it.
+{ echo; cat "$prefix/share/doc/curl/COPYING"; } >>"$out/LICENSES.txt"
 # The keys as the game's table of actions has them (tools/keydocs.cpp).
 g++ -std=c++20 -O1 -I. tools/keydocs.cpp devices/Actions.cpp -o "$stage/keydocs"
 "$stage/keydocs" text >"$stage/keys.txt"

@@ -31,7 +31,8 @@ step build cmake --build build-test -j "$(nproc)"
 # against this build, a game played in the page and saved, then played on
 # Linux (and under Wine), replay files watched in the page, the kept games
 # and best scores kept across a reload, a restart and a new version, and the
-# board's page, served by the board with this page, watching an entry.
+# board's page, served by the board with this page, watching an entry, and
+# the page sending its games to the board that served it.
 page_checks() {
   step web-build bash tools/web.sh
   step web /usr/bin/python3 tests/web.py --native build-test/zephra --web build-web --dist dist/web
@@ -40,6 +41,7 @@ page_checks() {
   step web-records /usr/bin/python3 tests/web_records.py --dist dist/web
   step board-web /usr/bin/python3 board/tests/board_web.py --board build-test/board/zephra-board \
     --load build-test/board/zephra-board-load --dist dist/web
+  step web-board /usr/bin/python3 tests/web_board.py --board build-test/board/zephra-board --dist dist/web
 }
 # The browser mostly waits for its frames: where there are cores to spare,
 # its checks run beside the native ones, their lines kept apart and shown

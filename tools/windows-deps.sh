@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries the Windows build links (SDL2, SDL2_image,
-# SDL2_mixer, SDL2_ttf, FreeType) from Debian's source packages with MinGW-w64,
-# trimmed to what the game uses. Prints the install prefix on stdout.
+# SDL2_mixer, SDL2_ttf, FreeType, and libcurl, which sends games to a board)
+# from Debian's source packages with MinGW-w64, trimmed to what the game
+# uses. Prints the install prefix on stdout.
 #
 # The prefix is kept in a cache folder outside the clone, keyed by the source
 # versions, the compiler and this script, so a second run finds it at once and
@@ -13,7 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/setup-lib.sh"
 me=windows-deps
 jobs=${ZEPHRA_JOBS:-2}
-packages=(libsdl2 freetype libsdl2-ttf libsdl2-image libsdl2-mixer)
+packages=(libsdl2 freetype libsdl2-ttf libsdl2-image libsdl2-mixer curl)
 log() { echo "$me: $*" >&2; }
 
 cc=x86_64-w64-mingw32-gcc-posix
@@ -70,6 +71,16 @@ build SDL2_image "${dir[libsdl2-image]}" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SA
 build SDL2_mixer "${dir[libsdl2-mixer]}" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF \
   -DSDL2MIXER_WAVE=ON -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF \
   -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_GME=OFF -DSDL2MIXER_WAVPACK=OFF
+
+# libcurl for HTTP alone, its TLS Windows' own (Schannel, which checks the
+# board's certificate against the system's store): no compression, IDN,
+# cookies or other protocols, nothing the game does not send with.
+build curl "${dir[curl]}" -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DHTTP_ONLY=ON \
+  -DCURL_ENABLE_SSL=ON -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none \
+  -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DCURL_USE_LIBPSL=OFF \
+  -DCURL_USE_LIBSSH2=OFF -DENABLE_UNIX_SOCKETS=OFF -DCURL_DISABLE_COOKIES=ON -DCURL_DISABLE_NETRC=ON \
+  -DCURL_DISABLE_ALTSVC=ON -DCURL_DISABLE_HSTS=ON -DCURL_DISABLE_DOH=ON
+install -D -m 644 "${dir[curl]}/COPYING" "$prefix/share/doc/curl/COPYING"
 
 # The versions, for the package's notes.
 echo "$ver" >"$prefix/VERSIONS"

@@ -17,7 +17,7 @@
 #endif
 
 void StartSdl(bool video) {
-#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#ifdef SDL_VIDEO_DRIVER_X11
   // The game reads keys, never text: the input method's compose sequences,
   // thousands of lines that Xlib parses as SDL opens the display (a tenth of
   // the time to the first frame), are of no use to it. One the player names

@@ -9,14 +9,16 @@
 #include <cstring>
 #include <filesystem>
 
+#include "devices/BoardChoice.h"
 #include "devices/Platform.h"
 
 
 namespace {
 
 // The settings that are no keys, after the actions in the file's order.
-enum TOther { AutoFireLine, FocusPauseLine, RotationLine, ScalingLine, KeepGamesLine, OtherCount };
-const char* const OtherNames[OtherCount] = {"autofire", "focuspause", "rotation", "scaling", "keepgames"};
+enum TOther { AutoFireLine, FocusPauseLine, RotationLine, ScalingLine, KeepGamesLine, BoardLine, NameLine, OtherCount };
+const char* const OtherNames[OtherCount] = {"autofire", "focuspause", "rotation", "scaling", "keepgames",
+                                            "board",    "name"};
 constexpr int KeepGamesMax = 100000;
 constexpr int MaxButtons = 32;
 
@@ -144,6 +146,17 @@ bool TakeOther(TOther which, const std::string& value, TSettings& s, std::string
         return false;
       }
       s.KeepGames = games;
+      return true;
+    }
+    case BoardLine:
+    case NameLine: {
+      std::string why;
+      const auto taken = which == BoardLine ? CheckBoardAddress(value, why) : CleanName(value, why);
+      if (!taken) {
+        fault = why + ", not '" + value + "'; games are not sent to the board";
+        return false;
+      }
+      (which == BoardLine ? s.Board : s.Name) = *taken;
       return true;
     }
     case OtherCount: break;

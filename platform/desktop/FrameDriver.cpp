@@ -6,6 +6,7 @@
 TSessionHost SessionHost() {
   TSessionHost host;
   host.DataFolder = DataFolder();
+  host.BoardLink = BoardLink;
   return host;
 }
 

@@ -38,10 +38,19 @@ TSession* PageSession() { return pageSession; }
 TSessionHost SessionHost() {
   TSessionHost host;
   host.DataFolder = DataFolder();
+  host.BoardLink = BoardLink;
   host.LiveClock = [] { return std::make_unique<TFrameClock>(); };
   host.Wall = &UnsleptWallTime();
   host.RefreshSteps = false;
   host.Page = true;
+  // No threads: the records are written in the loop's idle passes, into the
+  // page's memory files, which web/storage.js then carries on to the
+  // browser's storage, off the frame.
+  host.RecordsWorker = {false, [] {
+                          EM_ASM({
+                            if (Module.zephraPersistRecords) Module.zephraPersistRecords();
+                          });
+                        }};
   host.OnPauseChange = [](bool on) {
     EM_ASM({ if (Module.onPauseChange) Module.onPauseChange($0); }, on ? 1 : 0);
   };

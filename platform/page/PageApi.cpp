@@ -109,4 +109,16 @@ EMSCRIPTEN_KEEPALIVE int zephra_watching() { return PageSession() && PageSession
 EMSCRIPTEN_KEEPALIVE void zephra_stop_watching() {
   if (TSession* s = PageSession()) s->StopWatching();
 }
+
+// The board's reply to a game sent (web/board.js): its status (0 when none
+// came), body and Retry-After, or why none came.
+EMSCRIPTEN_KEEPALIVE void zephra_board_reply(int id, int status, const char* body, const char* retryAfter,
+                                             const char* failure) {
+  TBoardReply reply;
+  reply.Status = status;
+  reply.Body = body ? body : "";
+  reply.RetryAfter = retryAfter ? retryAfter : "";
+  reply.Failure = failure ? failure : "";
+  PageBoardReply(id, std::move(reply));
+}
 }
