@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -140,13 +141,30 @@ TEST_F(ScoreBoardTest, EveryRowFitsTheTablesRegion) {
   TRecordsScores source(records.get());
   TScoreBoard shown(source, measured, TableHint(DefaultSettings()));
   shown.Follow(&game);
-  for (std::size_t chosen = 0; chosen < 10; ++chosen) {
-    shown.Take(static_cast<TWindowKey>(static_cast<int>(TWindowKey::Entry1) + static_cast<int>(chosen)));
-    TFontCanvas c;
-    real.Draw(c);
-    ASSERT_EQ(c.texts.size(), 12u);
-    for (const TRect& box : c.boxes) EXPECT_TRUE(Within(box, Regions::TitleTable));
-  }
+  // At its own size, all ten rows and the keys; on a phone's page by touch,
+  // grown to read, as many rows as the region holds, the chosen among them,
+  // and no keys.
+  for (const bool phone : {false, true})
+    for (std::size_t chosen = 0; chosen < 10; ++chosen) {
+      SCOPED_TRACE(std::to_string(chosen) + (phone ? " on a phone" : ""));
+      measured.SetTouch(phone);
+      shown.Take(static_cast<TWindowKey>(static_cast<int>(TWindowKey::Entry1) + static_cast<int>(chosen)));
+      TFontCanvas c;
+      c.smallest = phone ? MostReadablePoints : 0;
+      real.Draw(c);
+      if (!phone) ASSERT_EQ(c.texts.size(), 12u);
+      char place[4];
+      std::snprintf(place, sizeof place, "%2zu ", chosen + 1);
+      int lit = 0, keys = 0;
+      for (const auto& t : c.texts) {
+        EXPECT_GE(t.Font.Points, c.smallest) << t.Text;
+        keys += t.Text == TableHint(DefaultSettings());
+        lit += t.Font.Back == clWhite && t.Text.rfind(place, 0) == 0;
+      }
+      EXPECT_EQ(lit, 1) << c.All();
+      EXPECT_EQ(keys, phone ? 0 : 1) << c.All();
+      for (const TRect& box : c.boxes) EXPECT_TRUE(Within(box, Regions::TitleTable));
+    }
   EXPECT_EQ(measured.Overflows(), 0);
 }
 
