@@ -8,7 +8,8 @@
 //     TitleTop     the black border above the box: a game's end, a word
 //     TitleNotice  the box's top, above its first line: the settings' problems
 //     TitleHints   left of the box's middle, around its start line: the keys
-//     TitlePrompt  over the start line and under it: the same, by touch
+//     TitlePrompt  over the start line: the same, by touch
+//     TitleTouchHint  under it, left of the board's place: what a finger does
 //     TitleTable   right of the box's middle: the best scores
 //     TitleBoard   under it, right of the start line: the place on the board
 //     TitleBand    the black band under the box: the practice choice
@@ -29,7 +30,9 @@ namespace Regions {
 constexpr TRect TitleTop{0, 0, 650, 40};
 constexpr TRect TitleNotice{44, 44, 596, 98};
 constexpr TRect TitleHints{44, 318, 420, 430};
-constexpr TRect TitlePrompt{44, 356, 596, 430};  // never with TitleHints
+// By touch, never with TitleHints.
+constexpr TRect TitlePrompt{176, 358, 478, 390};
+constexpr TRect TitleTouchHint{44, 392, 420, 430};
 constexpr TRect TitleTable{424, 146, 598, 354};
 constexpr TRect TitleBoard{424, 396, 598, 432};
 constexpr TRect TitleBand{40, 440, 600, 490};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "overlays/Regions.h"
 
@@ -165,7 +166,10 @@ void TScoreBoard::DrawBanner(TRegionCanvas& canvas) const {
   const int lines = r.Bottom - r.Top - 2 >= 2 * (h + 2) + 2 ? 2 : 1;
   const int top = r.Bottom - 2 - lines * (h + 2);
   canvas.FillRect({r.Left, top - 2, r.Right - 2, r.Bottom - 2}, clNavy);
-  canvas.TextOut(r.Left + 3, top, canvas.Fit(first, font, width), font);
+  // Too wide (grown to be read on a small screen), it is cut at a word.
+  const std::vector<std::string> wrapped = canvas.Wrap(first, font, width);
+  const bool fits = canvas.TextWidth(first, font) <= width || wrapped.empty();
+  canvas.TextOut(r.Left + 3, top, fits ? first : wrapped.front(), font);
   if (lines == 2 && !word.Place.empty())
     canvas.TextOut(r.Left + 3, top + h + 2, canvas.Fit(word.Place, font, width), font);
 }

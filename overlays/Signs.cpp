@@ -13,15 +13,15 @@ constexpr TColor Hint = RGBColor(176, 176, 255);
 constexpr TColor Ready = RGBColor(0, 160, 0);
 constexpr TColor Used = RGBColor(72, 72, 104);
 
-// The title's start line, "Push Button1 to Start" in 20 points from y 360,
-// and the hints' lines around it: from 4 pixels under the region's top, a
+// The title's start line, "Push Button1 to Start" in 20 points from y 360
+// (Regions::TitlePrompt covers it), and the hints' lines around it: from 4 pixels under the region's top, a
 // step of 16 pixels or the text's height and 4, as many as fit above the
 // line; from 394, as many as fit under it.
-constexpr TRect StartLine{176, 358, 478, 390};
+constexpr int StartLineTop = Regions::TitlePrompt.Top;
 constexpr int HintsAbove = 4, HintsUnder = 394, HintsStep = 16;
 
 constexpr const char* TouchPrompt = "Tap to Start";
-constexpr const char* TouchHint = "drag anywhere to steer, a finger held down fires";
+constexpr const char* TouchHint = "drag anywhere to steer, hold to fire";
 
 }  // namespace
 
@@ -74,27 +74,33 @@ void TKeyHints::Draw(TRegionCanvas& canvas, const TOverlayState&) {
     for (int n = from, y = top; n < to && y + h <= bottom; ++n, y += step)
       canvas.TextOut(r.Left + 4, y, canvas.Fit(lines[n], font, r.Right - r.Left - 4), font);
   };
-  put(0, 2, r.Top + HintsAbove, StartLine.Top);
+  put(0, 2, r.Top + HintsAbove, StartLineTop);
   put(2, LineCount, HintsUnder, r.Bottom);
 }
 
-bool TTouchHints::Shown(const TOverlayState& now, TRect& region) {
+bool TTouchHints::TPrompt::Shown(const TOverlayState& now, TRect& region) {
   region = Regions::TitlePrompt;
   return now.Phase == TGamePhase::Title && now.Touch;
 }
 
-// The prompt over the game's own, in its size and colour, and what a finger
-// does under it.
-void TTouchHints::Draw(TRegionCanvas& canvas, const TOverlayState&) {
+// Over the game's own prompt, in its size and colour.
+void TTouchHints::TPrompt::Draw(TRegionCanvas& canvas, const TOverlayState&) {
   const TRect& r = canvas.Region();
-  canvas.FillRect(StartLine, clNavy);
+  canvas.FillRect(r, clNavy);
   const TOverlayFont prompt = canvas.Font(20, clRed, clNavy);
   int w = 0, h = 0;
   canvas.TextSize(TouchPrompt, prompt, w, h);
-  const int middle = (StartLine.Left + StartLine.Right) / 2;
-  canvas.TextOut(middle - w / 2, (StartLine.Top + StartLine.Bottom - h) / 2, TouchPrompt, prompt);
+  canvas.TextOut((r.Left + r.Right - w) / 2, (r.Top + r.Bottom - h) / 2, TouchPrompt, prompt);
+}
+
+bool TTouchHints::THint::Shown(const TOverlayState& now, TRect& region) {
+  region = Regions::TitleTouchHint;
+  return now.Phase == TGamePhase::Title && now.Touch;
+}
+
+// Where the keys' hints put Button1's line.
+void TTouchHints::THint::Draw(TRegionCanvas& canvas, const TOverlayState&) {
+  const TRect& r = canvas.Region();
   const TOverlayFont font = canvas.Font(9, Hint, clNavy);
-  const std::string hint = canvas.Fit(TouchHint, font, r.Right - r.Left - 8);
-  canvas.TextSize(hint, font, w, h);
-  canvas.TextOut(std::max(r.Left + 4, middle - w / 2), HintsUnder, hint, font);
+  canvas.TextOut(r.Left + 4, HintsUnder, canvas.Fit(TouchHint, font, r.Right - r.Left - 4), font);
 }

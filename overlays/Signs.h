@@ -38,10 +38,23 @@ class TKeyHints final : public TOverlayPiece {
 };
 
 // For a player by touch, in place of the keys: "Tap to Start" over the
-// game's start line, and under it what a finger does.
-class TTouchHints final : public TOverlayPiece {
+// game's start line, and under it, left of the board's place, what a
+// finger does.
+class TTouchHints {
  public:
-  explicit TTouchHints(TOverlayLayer& layer) : TOverlayPiece(layer) {}
-  bool Shown(const TOverlayState& now, TRect& region) override;
-  void Draw(TRegionCanvas& canvas, const TOverlayState& now) override;
+  explicit TTouchHints(TOverlayLayer& layer) : prompt(layer), hint(layer) {}
+
+ private:
+  struct TPrompt final : TOverlayPiece {
+    using TOverlayPiece::TOverlayPiece;
+    bool Shown(const TOverlayState& now, TRect& region) override;
+    void Draw(TRegionCanvas& canvas, const TOverlayState& now) override;
+  };
+  struct THint final : TOverlayPiece {
+    using TOverlayPiece::TOverlayPiece;
+    bool Shown(const TOverlayState& now, TRect& region) override;
+    void Draw(TRegionCanvas& canvas, const TOverlayState& now) override;
+  };
+  TPrompt prompt;
+  THint hint;
 };

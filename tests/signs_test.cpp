@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "player/U_Player.h"
+#include "overlays/BoardPlace.h"
 #include "overlays/Layer.h"
 #include "overlays/Regions.h"
 #include "overlays/Signs.h"
@@ -157,6 +158,8 @@ TEST(TouchHints, ByTouchTheTitleSaysWhatAFingerDoesReadablyOnAPhone) {
   TKeyHints keys(layer, DefaultSettings(), false);
   TTouchHints touch(layer);
   TRepairSign repair(layer, "X");
+  TBoardPlace board(layer);  // beside the hint under the start line
+  board.Entered("BOARD 3rd, week 1st", "Ann  1230");
   game.Tick({});
   struct Case {
     const char* what;
@@ -165,7 +168,7 @@ TEST(TouchHints, ByTouchTheTitleSaysWhatAFingerDoesReadablyOnAPhone) {
     std::vector<std::string> title;
     std::size_t keyLines;  // of the four, on a page grown to read
   };
-  const std::string tap = "Tap to Start", drag = "drag anywhere to steer, a finger held down fires";
+  const std::string tap = "Tap to Start", drag = "drag anywhere to steer, hold to fire";
   const Case cases[] = {
       {"by keys", false, 0, {}, 4},
       {"by touch", true, 0, {tap, drag}, 0},
@@ -181,6 +184,13 @@ TEST(TouchHints, ByTouchTheTitleSaysWhatAFingerDoesReadablyOnAPhone) {
     window.Draw(title);
     std::vector<std::string> texts;
     for (const auto& t : title.texts) texts.push_back(t.Text);
+    // The board's place, heading first, and at its own size its entry;
+    // grown, the place up to the word that fits.
+    ASSERT_GE(texts.size(), 1u + (c.smallest ? 0 : 1));
+    EXPECT_EQ(texts.back(), c.smallest ? "BOARD 3rd, week" : "Ann  1230");
+    texts.resize(texts.size() - (c.smallest ? 1 : 2));
+    for (const auto& t : title.texts)
+      if (t.Text != "Ann  1230" && t.Text.rfind("BOARD", 0) != 0) EXPECT_LT(t.X + 1, Regions::TitleBoard.Left) << t.Text;
     if (c.touch) {
       EXPECT_EQ(texts, c.title);
       // The game's "Push Button1 to Start" is covered.
