@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devices/Types.h"
+#include "devices/video/FillMemory.h"
 
 struct SDL_Surface;
 struct _TTF_Font;
@@ -55,7 +56,8 @@ class TCanvas {
     int Size = 9;
   } Font;
 
-  TCanvas(SDL_Surface* target, TFontLibrary& fonts);
+  // Draws on target, whose fills memory remembers.
+  TCanvas(SDL_Surface* target, TFontLibrary& fonts, TFillMemory& memory);
   ~TCanvas();
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
@@ -75,6 +77,7 @@ class TCanvas {
   // Its texts are rendered once and kept while they keep being drawn: the
   // panel's numbers change seldom, the title never.
   TFontLibrary& fonts;
+  TFillMemory& memory;
 };
 
 class TDirectDrawSurface {
@@ -93,7 +96,15 @@ class TDirectDrawSurface {
   // where something opaque will be drawn anyway.
   void FillOutside(TColor c, std::span<const TRect> kept);
   TCanvas& Canvas() { return *canvas; }
-  SDL_Surface* Handle() const { return surface; }
+  // Writes what the fills left waiting (see Painted): at every flip, so the
+  // picture handed on is whole whether anyone looks at it or not.
+  void Flush() const { memory.Flush(); }
+  // The surface with every fill written: for reading it, or for drawing on
+  // it where Painted has been told.
+  SDL_Surface* Handle() const {
+    Flush();
+    return surface;
+  }
   // While quiet nothing is drawn on it, and a flip hands nothing to the
   // screen: a replay run up to a chosen frame draws that frame alone. The
   // game cannot tell: nothing it does reads the surface back, and every frame
@@ -102,9 +113,21 @@ class TDirectDrawSurface {
   bool Quiet() const { return quiet; }
   // 0x00RRGGBB at (x, y), for tests and screenshots.
   TColor Pixel(int x, int y) const;
+  // Whatever draws on the surface other than through its fills and canvas
+  // (a picture) says first where, and whether it covers all of it: a fill
+  // still to be written there is written first, or left out where covered,
+  // and a fill remembered there is made whole again at its next turn (see
+  // devices/video/FillMemory.h).
+  void Painted(long long x, long long y, int width, int height, bool opaque) {
+    if (memory.Near(x, y, width, height)) PaintedNearFills(x, y, width, height, opaque);
+  }
 
  private:
+  void PaintedNearFills(long long x, long long y, int width, int height, bool opaque);
+
   SDL_Surface* surface;
+  // Writes on the surface when it is read, which leaves the picture as it is.
+  mutable TFillMemory memory;
   std::unique_ptr<TCanvas> canvas;
   bool quiet = false;
 };

@@ -22,6 +22,10 @@ namespace {
 bool OrderBefore(const TSpriteEngine::TKindEntry& entry, std::uint64_t order) { return entry.order < order; }
 bool OrderAfter(std::uint64_t order, const TSpriteEngine::TKindEntry& entry) { return order < entry.order; }
 
+// std::has_single_bit, without the library call that counting bits is on a
+// processor of the first 64-bit kind.
+bool OneKind(unsigned kinds) { return kinds != 0 && (kinds & (kinds - 1)) == 0; }
+
 }  // namespace
 
 TSprite::~TSprite() {
@@ -106,6 +110,11 @@ int TSprite::Collision() {
   e.collisionSprite = this;
   e.collisionCount = 0;
   e.collisionDone = false;
+  // A shot with no enemy about: nothing to walk, no bounds to work out.
+  if (OneKind(CollisionTargets) && e.kindLists[std::countr_zero(CollisionTargets)].empty()) {
+    e.collisionSprite = nullptr;
+    return 0;
+  }
   e.collisionRect = BoundsRect();
   if (CollisionTargets == AnyKind) {
     const std::size_t n = e.children.size();
@@ -125,7 +134,7 @@ void TSprite::CollisionWalkTargets() {
   if (e.children.empty()) return;
   const std::uint64_t last = e.children.back()->order;
   std::uint64_t visited = 0;
-  if (std::has_single_bit(CollisionTargets)) {
+  if (OneKind(CollisionTargets)) {
     // One kind (every class of this game's): its list alone, in its order.
     const auto& list = e.kindLists[std::countr_zero(CollisionTargets)];
     std::size_t at = 0;
@@ -136,7 +145,14 @@ void TSprite::CollisionWalkTargets() {
       }
       if (at >= list.size() || list[at].order > last) return;
       visited = list[at].order;
-      CollisionVisit(list[at++].sprite);
+      TSprite* candidate = list[at++].sprite;
+      // Most candidates are far away and have no children: the visit would
+      // find nothing, so it is left out.
+      if (!candidate->Collisioned ||
+          (candidate->children.empty() &&
+           (candidate == this || !OverlapRect(candidate->BoundsRect(), e.collisionRect))))
+        continue;
+      CollisionVisit(candidate);
     }
   }
   std::size_t at[32];  // per target kind, its list's first entry after `visited`
@@ -215,6 +231,10 @@ void TImageSprite::ReAnimate(int MoveCount) {
   if (AnimLooped) {
     if (AnimCount < 1) {
       AnimPos = 0;
+    } else if (AnimPos >= 0 && AnimPos < AnimCount) {
+      // Within the loop the step below leaves the position exactly as it
+      // is (the quotient rounds to 0, or to 1 where taking the count off and
+      // adding it back is exact): the division is left out.
     } else {
       AnimPos -= Round(AnimPos / AnimCount) * static_cast<double>(AnimCount);
       if (AnimPos < 0) AnimPos += AnimCount;

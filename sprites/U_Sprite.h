@@ -45,8 +45,16 @@ class TSprite {
   int Z() const { return z; }
   void SetZ(int value);
 
-  double WorldX() const { return Parent ? Parent->WorldX() + X : X; }
-  double WorldY() const { return Parent ? Parent->WorldY() + Y : Y; }
+  // Summed from the root down. Most sprites are children of the root: their
+  // sum is worked out here, in the same order, without a call.
+  double WorldX() const {
+    if (!Parent) return X;
+    return Parent->Parent ? Parent->WorldX() + X : Parent->X + X;
+  }
+  double WorldY() const {
+    if (!Parent) return Y;
+    return Parent->Parent ? Parent->WorldY() + Y : Parent->Y + Y;
+  }
   TRect BoundsRect() const;
 
   void Clear();

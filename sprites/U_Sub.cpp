@@ -3,12 +3,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-std::string Trim(const std::string& s) {
+// Views rather than copies: the practice menu splits the whole stage script
+// at every start, and the enemies split a line of theirs every few frames.
+std::string_view Trim(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && IsBlank(s[b])) ++b;
   while (e > b && IsBlank(s[e - 1])) --e;
@@ -16,7 +19,7 @@ std::string Trim(const std::string& s) {
 }
 
 // Characters, not bytes: a line of one Japanese character is one character.
-std::size_t CharacterCount(const std::string& s) {
+std::size_t CharacterCount(std::string_view s) {
   std::size_t n = 0;
   for (unsigned char c : s)
     if ((c & 0xC0) != 0x80) ++n;
@@ -26,18 +29,18 @@ std::size_t CharacterCount(const std::string& s) {
 }  // namespace
 
 void SplitLine(const std::string& line, TLineFields& fields) {
-  const std::string trimmed = Trim(line);
+  const std::string_view trimmed = Trim(line);
   for (auto& f : fields) f.clear();
   if (CharacterCount(trimmed) < 2) return;
-  if (trimmed.compare(0, 2, "//") == 0) return;
+  if (trimmed.starts_with("//")) return;
   std::size_t start = 0;
   for (auto& field : fields) {
     const std::size_t comma = trimmed.find(',', start);
-    if (comma == std::string::npos) {
-      field = trimmed.substr(start);
+    if (comma == std::string_view::npos) {
+      field.assign(trimmed.substr(start));
       return;
     }
-    field = Trim(trimmed.substr(start, comma - start));
+    field.assign(Trim(trimmed.substr(start, comma - start)));
     start = comma + 1;
   }
 }

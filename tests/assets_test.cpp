@@ -82,6 +82,35 @@ TEST_F(AssetsTest, SpritePicturesInListOrder) {
   EXPECT_EQ(Images1()[14].PatternHeight, 0);
 }
 
+// The size is read from the file's header, before the pixels are decoded:
+// it must be the size they have, and a file that is no picture still fails
+// with its name, when its size or its pixels are first asked for.
+TEST_F(AssetsTest, APicturesSizeIsThatOfItsPixels) {
+  for (const TPictureCollection* list : {&Images1(), &Images2()})
+    for (int i = 0; i < list->Count(); ++i) {
+      const TPicture& picture = (*list)[i].Picture();
+      SCOPED_TRACE((*list)[i].Name);
+      const std::size_t w = static_cast<std::size_t>(picture.PictureWidth());
+      const std::size_t h = static_cast<std::size_t>(picture.PictureHeight());
+      EXPECT_EQ(picture.Pixels().size(), w * h);
+    }
+  const std::uint8_t junk[] = {1, 2, 3, 4};
+  const TPicture noPicture(junk, "junk", 0, 0, false, clBlack);
+  try {
+    noPicture.PictureWidth();
+    ADD_FAILURE() << "junk has a size";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("junk"), std::string::npos) << e.what();
+  }
+  // A header and nothing after it: the size, and then no pixels.
+  const std::uint8_t header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                 0,    0,   0,   7,   0,    0,    0,    5};
+  const TPicture cut(header, "cut", 0, 0, true, clBlack);
+  EXPECT_EQ(cut.PictureWidth(), 7);
+  EXPECT_EQ(cut.PictureHeight(), 5);
+  EXPECT_THROW(cut.Pixels(), std::runtime_error);
+}
+
 TEST_F(AssetsTest, PatternsAreCountedLeftToRight) {
   struct Case {
     const char* name;
@@ -174,29 +203,39 @@ TEST_F(AssetsTest, EachStripContinuesTheOneBelowOnItsBottomRow) {
   }
 }
 
+// Every pattern, inside the surface and cut by each of its edges (flush
+// with the right edge too, where a pattern's row ends at the row's end):
+// what the surface shows around it must not change either.
 TEST_F(AssetsTest, TransparentColourLeavesWhatIsUnderneathAndStripsHideIt) {
   TDirectDrawSurface& surface = scene.display.Surface();
   const TColor under = RGBColor(1, 2, 3);
   for (int i = 0; i < Images1().Count(); ++i) {
     const TPictureCollectionItem& item = Images1()[i];
     SCOPED_TRACE(item.Name);
-    surface.Fill(under);
-    const int k = item.PatternCount() - 1;
-    item.Draw(surface, 10, 10, k);
-    const TRect r = item.PatternRect(k);
+    const int w = item.Width(), h = item.Height();
+    const struct {
+      int x, y;
+    } places[] = {{10, 10}, {-3, 10}, {SurfaceWidth - w + 3, 10}, {SurfaceWidth - w, 10},
+                  {10, -3}, {10, SurfaceHeight - h + 3}, {-w + 1, -h + 1}};
     int keyed = 0, drawn = 0;
     const PixelReader picture(item);
-    for (int y = 0; y < item.Height(); ++y)
-      for (int x = 0; x < item.Width(); ++x) {
-        const TColor pic = picture(r.Left + x, r.Top + y);
-        const TColor shown = surface.Pixel(10 + x, 10 + y);
-        if (pic == item.TransparentColor) {
-          ++keyed;
-          EXPECT_EQ(shown, under);
-        } else {
-          ++drawn;
-          EXPECT_EQ(shown, pic);
-        }
+    for (int k = 0; k < item.PatternCount(); ++k)
+      for (const auto& at : places) {
+        SCOPED_TRACE(testing::Message() << "pattern " << k << " at " << at.x << "," << at.y);
+        surface.Fill(under);
+        item.Draw(surface, at.x, at.y, k);
+        const TRect r = item.PatternRect(k);
+        int wrong = 0;
+        for (int y = std::max(0, at.y - 1); y < std::min(SurfaceHeight, at.y + h + 1); ++y)
+          for (int x = std::max(0, at.x - 1); x < std::min(SurfaceWidth, at.x + w + 1); ++x) {
+            const bool inside = x >= at.x && x < at.x + w && y >= at.y && y < at.y + h;
+            const TColor pic = inside ? picture(r.Left + x - at.x, r.Top + y - at.y) : item.TransparentColor;
+            const bool key = pic == item.TransparentColor;
+            keyed += inside && key;
+            drawn += !key;
+            wrong += surface.Pixel(x, y) != (key ? under : pic);
+          }
+        EXPECT_EQ(wrong, 0);
       }
     EXPECT_GT(drawn, 0);
     if (item.Name != "背景") {

@@ -249,7 +249,8 @@ TEST_F(CanvasTest, FillRectLeavesOutTheRightAndBottomEdges) {
 
 // Every pixel outside the kept rectangles takes the colour, every pixel
 // inside keeps what it had: overlapping, touching, empty and off-surface
-// rectangles, and a colour that is not a grey.
+// rectangles, and a colour that is not a grey; frame after frame, with the
+// sentinel painted over some of it in between.
 TEST_F(CanvasTest, FillOutsideLeavesExactlyTheKeptRectangles) {
   const std::vector<std::vector<TRect>> cases = {
       {},
@@ -259,18 +260,24 @@ TEST_F(CanvasTest, FillOutsideLeavesExactlyTheKeptRectangles) {
       {{10, 10, 50, 50}, {30, 30, 90, 60}, {90, 30, 120, 60}, {5, 5, 5, 40}, {70, 70, 60, 80}},
       {{-30, 400, 20, 600}, {600, -10, 700, 20}, {700, 100, 800, 200}},
   };
+  const TRect scribbles[] = {{630, 0, 650, 300}, {0, 470, 650, 490}, {5, 5, 6, 6}, {0, 0, SurfaceWidth, SurfaceHeight}};
   for (const TColor c : {clBlack, clRed}) {
     for (const auto& kept : cases) {
       surface.Fill(Sentinel);
-      surface.FillOutside(c, kept);
-      int wrong = 0;
-      for (int y = 0; y < SurfaceHeight; ++y)
-        for (int x = 0; x < SurfaceWidth; ++x) {
-          bool inside = false;
-          for (const TRect& r : kept) inside |= r.Left <= x && x < r.Right && r.Top <= y && y < r.Bottom;
-          wrong += surface.Pixel(x, y) != (inside ? Sentinel : c);
-        }
-      EXPECT_EQ(wrong, 0) << kept.size() << " rectangles, colour " << c;
+      for (const TRect& scribble : scribbles) {
+        surface.FillOutside(c, kept);
+        int wrong = 0;
+        for (int y = 0; y < SurfaceHeight; ++y)
+          for (int x = 0; x < SurfaceWidth; ++x) {
+            bool inside = false;
+            for (const TRect& r : kept) inside |= r.Left <= x && x < r.Right && r.Top <= y && y < r.Bottom;
+            wrong += surface.Pixel(x, y) != (inside ? Sentinel : c);
+          }
+        EXPECT_EQ(wrong, 0) << kept.size() << " rectangles, colour " << c;
+        // Over the gaps and the kept alike: inside still holds the sentinel.
+        canvas.Brush.Color = Sentinel;
+        canvas.FillRect(scribble);
+      }
     }
   }
 }

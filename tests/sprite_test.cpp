@@ -3,6 +3,8 @@
 // engine's class-name lookups.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <functional>
 #include <random>
@@ -210,6 +212,37 @@ TEST_F(SpriteEngineTest, OneAnimationStepWrapsOrStops) {
     s.ReAnimate(c.moveCount);
     EXPECT_NEAR(s.AnimPos, c.wantPos, 1e-12);
     EXPECT_DOUBLE_EQ(s.AnimSpeed, c.wantSpeed);
+  }
+}
+
+// The trace writes the position in full: a looped step must leave it to the
+// last bit where the rule does, at the ends of the loop and its middle too.
+TEST_F(SpriteEngineTest, ALoopedStepKeepsThePositionToTheLastBit) {
+  const struct {
+    int count;
+    double pos, want;
+  } cases[] = {
+      {3, 0.0, 0.0},
+      {3, -0.0, 0.0},  // the step of 0 adds +0
+      {3, 1.5, 1.5},
+      {3, 1.5000000000000002, 1.5000000000000002},
+      {3, 2.9999999999999996, 2.9999999999999996},
+      {3, 3.0, 0.0},
+      {4, 2.0, 2.0},
+      {7, 6.300000000000001, 6.300000000000001},
+      {3, -0.1, 3.0 - 0.1},
+      {3, 4.6, 4.6 - 3.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " frames at " << c.pos);
+    TProbe s(&root, "S");
+    s.AnimLooped = true;
+    s.AnimCount = c.count;
+    s.AnimPos = c.pos;
+    s.AnimSpeed = 0.0;
+    s.ReAnimate(1);
+    EXPECT_EQ(s.AnimPos, c.want);
+    EXPECT_EQ(std::signbit(s.AnimPos), std::signbit(c.want));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "devices/Display.h"
 
 #include "devices/FontFile.h"
+#include "devices/video/CopyPixels.h"
 #include "devices/video/TextCache.h"
 
 #include <SDL.h>
@@ -46,6 +47,12 @@ void FillPixels(SDL_Surface* s, const SDL_Rect& r, TColor c) {
   for (int y = 1; y < clip.h; ++y) std::memcpy(first + y * s->pitch, first, bytes);
 }
 
+// The part of the surface that a w x h picture at (x, y) covers.
+TRect Placed(long long x, long long y, int w, int h) {
+  const auto along = [](long long v, int most) { return static_cast<int>(std::clamp<long long>(v, 0, most)); };
+  return {along(x, SurfaceWidth), along(y, SurfaceHeight), along(x + w, SurfaceWidth), along(y + h, SurfaceHeight)};
+}
+
 }  // namespace
 
 TFontLibrary::TFontLibrary() : texts(std::make_unique<TTextCache>(*this)) {
@@ -74,25 +81,32 @@ TTF_Font* TFontLibrary::Open(const std::string& face, int points) {
   return font;
 }
 
-TCanvas::TCanvas(SDL_Surface* target, TFontLibrary& fonts) : target(target), fonts(fonts) {}
+TCanvas::TCanvas(SDL_Surface* target, TFontLibrary& fonts, TFillMemory& memory)
+    : target(target), fonts(fonts), memory(memory) {}
 
 TCanvas::~TCanvas() = default;
 
 void TCanvas::FillRect(const TRect& r) {
   if (Quiet || r.Right <= r.Left || r.Bottom <= r.Top) return;
-  FillPixels(target, SDL_Rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}, Brush.Color);
+  memory.Fill(r, Brush.Color);
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
   if (Quiet || text.empty()) return;
   SDL_Surface* s = fonts.Texts().Surface(TTextKey{Font.Name, Font.Size, text, Font.Color, Brush.Color});
   if (!s) return;
-  SDL_Rect dst{x, y, s->w, s->h};
-  SDL_BlitSurface(s, nullptr, target, &dst);
+  // The rendered text has the surface's format and neither a key nor a
+  // blend: SDL's blit would be the same copy, found its way to at more cost.
+  memory.Painted(Placed(x, y, s->w, s->h), true);
+  CopyPixels(s, SDL_Rect{0, 0, s->w, s->h}, target, x, y);
 }
 
 TDirectDrawSurface::TDirectDrawSurface(TFontLibrary& fonts)
-    : surface(NewBackSurface()), canvas(std::make_unique<TCanvas>(surface, fonts)) {}
+    : surface(NewBackSurface()),
+      memory([this](const TRect& r, TColor c) {
+        FillPixels(surface, SDL_Rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}, c);
+      }),
+      canvas(std::make_unique<TCanvas>(surface, fonts, memory)) {}
 
 TDirectDrawSurface::~TDirectDrawSurface() {
   canvas.reset();
@@ -100,14 +114,20 @@ TDirectDrawSurface::~TDirectDrawSurface() {
 }
 
 void TDirectDrawSurface::Fill(TColor c) {
-  if (!quiet) FillPixels(surface, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, c);
+  if (quiet) return;
+  memory.Forget();
+  FillPixels(surface, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, c);
 }
 
 // Band by band between the rectangles' top and bottom edges; within a band,
-// the gaps between the rectangles that span all of it.
+// the gaps between the rectangles that span all of it. A gap as wide as the
+// one above it continues it: the gaps beside the scrolling strips, cut into
+// new bands every frame, are then the same few rectangles every frame, and
+// the fill memory finds them still filled.
 void TDirectDrawSurface::FillOutside(TColor c, std::span<const TRect> kept) {
   if (quiet) return;
   std::vector<int> edges{0, SurfaceHeight};
+  edges.reserve(2 + 2 * kept.size());
   for (const TRect& r : kept) {
     if (r.Right <= r.Left || r.Bottom <= r.Top) continue;
     edges.push_back(std::clamp(r.Top, 0, SurfaceHeight));
@@ -115,7 +135,18 @@ void TDirectDrawSurface::FillOutside(TColor c, std::span<const TRect> kept) {
   }
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::vector<TRect> gaps;
+  gaps.reserve(2 * edges.size());
+  const auto gap = [&](int left, int top, int right, int bottom) {
+    for (TRect& g : gaps)
+      if (g.Bottom == top && g.Left == left && g.Right == right) {
+        g.Bottom = bottom;
+        return;
+      }
+    gaps.push_back({left, top, right, bottom});
+  };
   std::vector<std::pair<int, int>> spans;
+  spans.reserve(kept.size());
   for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
     const int top = edges[i], bottom = edges[i + 1];
     spans.clear();
@@ -124,15 +155,20 @@ void TDirectDrawSurface::FillOutside(TColor c, std::span<const TRect> kept) {
     std::sort(spans.begin(), spans.end());
     int x = 0;
     for (const auto& [left, right] : spans) {
-      if (left > x) FillPixels(surface, SDL_Rect{x, top, left - x, bottom - top}, c);
+      if (left > x) gap(x, top, left, bottom);
       x = std::max(x, right);
     }
-    if (x < SurfaceWidth) FillPixels(surface, SDL_Rect{x, top, SurfaceWidth - x, bottom - top}, c);
+    if (x < SurfaceWidth) gap(x, top, SurfaceWidth, bottom);
   }
+  for (const TRect& g : gaps) memory.Fill(g, c);
+}
+
+void TDirectDrawSurface::PaintedNearFills(long long x, long long y, int width, int height, bool opaque) {
+  memory.Painted(Placed(x, y, width, height), opaque);
 }
 
 TColor TDirectDrawSurface::Pixel(int x, int y) const {
-  const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
+  const auto* row = static_cast<const std::uint8_t*>(Handle()->pixels) + y * surface->pitch;
   std::uint32_t v;
   std::memcpy(&v, row + 4 * x, 4);
   return v & 0xFFFFFF;
@@ -147,6 +183,7 @@ TDXDraw::~TDXDraw() {
 void TDXDraw::Flip() {
   if (!Initialized || surface.Quiet()) return;
   ++flips;
+  surface.Flush();
   Present(surface);
   if (keepLastFlip) {
     if (!lastFlip) lastFlip = NewBackSurface();
