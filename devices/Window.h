@@ -67,7 +67,12 @@ class TOverlayCanvas {
   virtual void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) = 0;
   // What is drawn from now on is cut at r's edges; nil: drawn whole again.
   virtual void SetClip(const TRect* r) { (void)r; }
+  // The smallest size a text is written at, in points of the picture's own
+  // pixels, where the picture is shown so small that smaller would not read
+  // (a phone's page); 0 where any size reads.
+  virtual int SmallestPoints() const { return 0; }
 };
+
 
 // Something drawn over the game's picture: the pause word, a replay's line,
 // a score table, touch buttons.
@@ -97,6 +102,11 @@ class TWindow {
   // picture is scaled where it is no whole number of times its size.
   virtual void SetScale(int) {}
   virtual void SetScaling(TScaling) {}
+
+  // A canvas on a page, which the page lays out: its size in the device's
+  // pixels, which the picture fills, and the smallest text that reads
+  // there, in those pixels. A window that is no canvas keeps its size.
+  virtual void SetCanvas(int w, int h, int readable) { (void)w, (void)h, (void)readable; }
 
   // How often the screen shows a new picture, in Hz; 0 where it does not say.
   virtual double RefreshRate() const { return 0; }

@@ -1,5 +1,7 @@
 #include "overlays/BoardPlace.h"
 
+#include <vector>
+
 #include "overlays/Regions.h"
 
 void TBoardPlace::Entered(std::string placeText, std::string entryText) {
@@ -22,11 +24,16 @@ void TBoardPlace::Draw(TRegionCanvas& canvas, const TOverlayState&) {
   canvas.FillRect({r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}, clBlack);
   const int width = r.Right - r.Left - 8;
   int y = r.Top + 4;
+  // Grown to be read on a small screen, the lines are wrapped at their
+  // words and kept while they fit, the place's first.
   for (const auto& [text, font] : {std::pair{place, heading}, {entry, line}}) {
-    const std::string fitted = canvas.Fit(text, font, width);
-    int w = 0, h = 0;
-    canvas.TextSize(fitted, font, w, h);
-    canvas.TextOut(r.Left + (r.Right - r.Left - w) / 2, y, fitted, font);
-    y += h + 2;
+    const bool fits = canvas.TextWidth(text, font) <= width;
+    for (const std::string& part : fits ? std::vector{text} : canvas.Wrap(text, font, width)) {
+      int w = 0, h = 0;
+      canvas.TextSize(part, font, w, h);
+      if (y + h > r.Bottom - 2) return;
+      canvas.TextOut(r.Left + (r.Right - r.Left - w) / 2, y, part, font);
+      y += h + 2;
+    }
   }
 }

@@ -21,9 +21,14 @@ constexpr const char* Ellipsis = "…";
 
 }  // namespace
 
-TRegionCanvas::TRegionCanvas(TOverlayCanvas& canvas, const TRect& region, const std::string& face, int& overflows)
-    : canvas(canvas), region(region), face(face), overflows(overflows) {
+TRegionCanvas::TRegionCanvas(TOverlayCanvas& canvas, const TRect& region, const std::string& face, int& overflows,
+                             int& smallest)
+    : canvas(canvas), region(region), face(face), overflows(overflows), smallest(smallest) {
   canvas.SetClip(&region);
+}
+
+TOverlayFont TRegionCanvas::Font(int points, TColor color, TColor back) const {
+  return {face, std::max(points, std::min(canvas.SmallestPoints(), MostReadablePoints)), color, back};
 }
 
 TRegionCanvas::~TRegionCanvas() { canvas.SetClip(nullptr); }
@@ -48,6 +53,7 @@ void TRegionCanvas::TextOut(int x, int y, const std::string& text, const TOverla
   int w = 0, h = 0;
   canvas.TextSize(text, font, w, h);
   if (!Inside({x, y, x + w, y + h}, region)) ++overflows;
+  if (!smallest || font.Points < smallest) smallest = font.Points;
   canvas.TextOut(x, y, text, font);
 }
 
@@ -106,18 +112,19 @@ void TOverlayLayer::Show(TForm1* shown) {
 }
 
 TOverlayState TOverlayLayer::State() const {
-  if (!Followed()) return {};
-  return {Phase(), form};
+  if (!Followed()) return {TGamePhase::Between, nullptr, touch};
+  return {Phase(), form, touch};
 }
 
 void TOverlayLayer::Draw(TOverlayCanvas& canvas) {
+  smallestDrawn = 0;
   if (face.empty()) return;
   const TOverlayState now = State();
   for (const bool onTop : {false, true})
     for (TOverlayPiece* piece : std::vector<TOverlayPiece*>(pieces)) {
       TRect region;
       if (piece->OnTop() != onTop || !piece->Shown(now, region)) continue;
-      TRegionCanvas held(canvas, region, face, overflows);
+      TRegionCanvas held(canvas, region, face, overflows, smallestDrawn);
       piece->Draw(held, now);
     }
 }

@@ -20,21 +20,31 @@ class TOverlayLayer;
 struct TOverlayState {
   TGamePhase Phase = TGamePhase::Between;
   const TForm1* Form = nullptr;  // nil while none is shown
+  bool Touch = false;            // the player plays by touch: the words say so
 };
+
+// The most a text grows where the picture is shown small: each region holds
+// its lines at this size, the smallest that reads on a phone's page 390
+// pixels wide.
+constexpr int MostReadablePoints = 15;
 
 // Where a piece draws: the window's canvas, held to the piece's region.
 // Whatever would leave the region is cut at its edge and counted, so that a
 // test can show that no text of any piece ever does.
 class TRegionCanvas {
  public:
-  TRegionCanvas(TOverlayCanvas& canvas, const TRect& region, const std::string& face, int& overflows);
+  TRegionCanvas(TOverlayCanvas& canvas, const TRect& region, const std::string& face, int& overflows,
+                int& smallest);
   ~TRegionCanvas();
   TRegionCanvas(const TRegionCanvas&) = delete;
   TRegionCanvas& operator=(const TRegionCanvas&) = delete;
 
   const TRect& Region() const { return region; }
-  // The layer's face at a size, in a colour on a back colour.
-  TOverlayFont Font(int points, TColor color, TColor back) const { return {face, points, color, back}; }
+  // The layer's face at a size, in a colour on a back colour; where the
+  // picture is shown small, no smaller than reads there (up to
+  // MostReadablePoints), so that a piece lays its lines out by the sizes
+  // it measures.
+  TOverlayFont Font(int points, TColor color, TColor back) const;
   void FillRect(const TRect& r, TColor c);
   void TextSize(const std::string& text, const TOverlayFont& font, int& w, int& h);
   int TextWidth(const std::string& text, const TOverlayFont& font);
@@ -51,6 +61,7 @@ class TRegionCanvas {
   TRect region;
   const std::string& face;
   int& overflows;
+  int& smallest;
 };
 
 // A piece of the layer: on it from its making to its end.
@@ -92,6 +103,12 @@ class TOverlayLayer final : public TOverlay, private TGameListener {
   void Draw(TOverlayCanvas& canvas) override;
   // Texts and fills cut at their region's edge so far.
   int Overflows() const { return overflows; }
+  // The player plays by touch (a page's first touch) or not (a key): the
+  // pieces' words follow.
+  void SetTouch(bool on) { touch = on; }
+  // The smallest size of the texts written over the last picture, in
+  // points of the picture's pixels; 0 when none was.
+  int SmallestPointsDrawn() const { return smallestDrawn; }
 
  private:
   friend class TOverlayPiece;
@@ -104,4 +121,6 @@ class TOverlayLayer final : public TOverlay, private TGameListener {
   const TForm1* form = nullptr;  // while its lifecycle is followed
   std::vector<TOverlayPiece*> pieces;
   int overflows = 0;
+  bool touch = false;
+  int smallestDrawn = 0;
 };

@@ -1,6 +1,6 @@
 // The practice choice (shell/PracticeMenu.h) as the title shows it, in the
 // black band under the title's box: the point and the volley, with the keys
-// that move them, and what a practice game from there meets.
+// that move them (none by touch), and what a practice game from there meets.
 #pragma once
 
 #include <string>

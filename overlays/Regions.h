@@ -8,6 +8,8 @@
 //     TitleTop     the black border above the box: a game's end, a word
 //     TitleNotice  the box's top, above its first line: the settings' problems
 //     TitleHints   left of the box's middle, around its start line: the keys
+//     TitlePrompt  over the start line: the same, by touch
+//     TitleTouchHint  under it, left of the board's place: what a finger does
 //     TitleTable   right of the box's middle: the best scores
 //     TitleBoard   under it, right of the start line: the place on the board
 //     TitleBand    the black band under the box: the practice choice
@@ -33,6 +35,9 @@ namespace Regions {
 constexpr TRect TitleTop{0, 0, 650, 40};
 constexpr TRect TitleNotice{44, 44, 596, 98};
 constexpr TRect TitleHints{44, 318, 420, 438};
+// By touch, never with TitleHints.
+constexpr TRect TitlePrompt{176, 358, 478, 390};
+constexpr TRect TitleTouchHint{44, 392, 420, 430};
 constexpr TRect TitleTable{424, 146, 598, 354};
 constexpr TRect TitleBoard{424, 396, 598, 432};
 constexpr TRect TitleBand{40, 440, 600, 490};
@@ -46,7 +51,8 @@ constexpr TRect Options{40, 40, 600, 440};
 constexpr TRect Fingers{0, 0, 650, 490};
 constexpr TRect NameEntry{90, 100, 560, 396};
 
-constexpr TRect BottomLine{0, 472, 650, 490};
-constexpr TRect TopLine{0, 0, 650, 18};
+// 18 pixels tall; the rest for texts grown large (overlays/Layer.h).
+constexpr TRect BottomLine{0, 464, 650, 490};
+constexpr TRect TopLine{0, 0, 650, 26};
 
 }  // namespace Regions

@@ -54,8 +54,9 @@ class TScoreBoard final : public TKeyHandler, public TGameListener {
   const TScoreTable& Table() const { return table; }
   // The chosen row, from 0.
   std::size_t Chosen() const { return chosen; }
-  // The text of the table's n-th row, from 0.
-  std::string Row(std::size_t n) const;
+  // The text of the table's n-th row, from 0; without when it was played
+  // where when is false.
+  std::string Row(std::size_t n, bool when = true) const;
   // The word shown now (a game's end: "GAME OVER  SCORE 120  3rd best"),
   // empty once its time is up.
   std::string Word() const;
@@ -81,7 +82,7 @@ class TScoreBoard final : public TKeyHandler, public TGameListener {
     bool table;
   };
   bool TableShown(TRect& region) const;
-  void DrawTable(TRegionCanvas& canvas) const;
+  void DrawTable(TRegionCanvas& canvas, bool touch) const;
   bool BannerShown(TRect& region) const;
   void DrawBanner(TRegionCanvas& canvas) const;
 

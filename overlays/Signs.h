@@ -1,7 +1,7 @@
 // Signs over the window for what the game's own picture does not tell: the
 // ship's one repair, still there or used, in the side panel's free space;
 // and the player's keys over the title's free space, for a player who does
-// not know that "Button1" is Z.
+// not know that "Button1" is Z, or what a finger does, for one by touch.
 #pragma once
 
 #include <string>
@@ -23,7 +23,7 @@ class TRepairSign final : public TOverlayPiece {
 };
 
 // In the title's box, left of its middle, around "Push Button1 to Start"
-// (overlays/Hints.h).
+// (overlays/Hints.h), for a player with keys.
 class TKeyHints final : public TOverlayPiece {
  public:
   TKeyHints(TOverlayLayer& layer, const TSettings& keys, bool escapeQuits);
@@ -36,4 +36,26 @@ class TKeyHints final : public TOverlayPiece {
 
  private:
   std::string lines[LineCount];
+};
+
+// For a player by touch, in place of the keys: "Tap to Start" over the
+// game's start line, and under it, left of the board's place, what a
+// finger does.
+class TTouchHints {
+ public:
+  explicit TTouchHints(TOverlayLayer& layer) : prompt(layer), hint(layer) {}
+
+ private:
+  struct TPrompt final : TOverlayPiece {
+    using TOverlayPiece::TOverlayPiece;
+    bool Shown(const TOverlayState& now, TRect& region) override;
+    void Draw(TRegionCanvas& canvas, const TOverlayState& now) override;
+  };
+  struct THint final : TOverlayPiece {
+    using TOverlayPiece::TOverlayPiece;
+    bool Shown(const TOverlayState& now, TRect& region) override;
+    void Draw(TRegionCanvas& canvas, const TOverlayState& now) override;
+  };
+  TPrompt prompt;
+  THint hint;
 };

@@ -1,10 +1,13 @@
 #include "overlays/ViewerLine.h"
 
+#include <algorithm>
+
 #include "overlays/Regions.h"
 
 namespace {
 
 constexpr TColor Hint = RGBColor(176, 176, 255);
+constexpr int Bar = 18;  // the line's height for texts of their own size
 
 }  // namespace
 
@@ -13,14 +16,18 @@ bool TViewerLine::Shown(const TOverlayState&, TRect& region) {
   return true;
 }
 
+// A black bar along the picture's edge, 18 pixels or as tall as its text
+// needs where texts grow large, the rest of the region left to the picture.
 void TViewerLine::Draw(TRegionCanvas& canvas, const TOverlayState&) {
   const TOverlayFont font = canvas.Font(9, clWhite, clBlack);
   const TRect& r = canvas.Region();
-  canvas.FillRect(r, clBlack);
   const std::string text = canvas.Fit(line(), font, r.Right - r.Left - 12);
   int w = 0, h = 0;
   canvas.TextSize(text, font, w, h);
-  canvas.TextOut(r.Left + 6, (r.Top + r.Bottom - h) / 2, text, font);
+  const int tall = std::min(r.Bottom - r.Top, std::max(Bar, h + 4));
+  const TRect bar = atTop() ? TRect{r.Left, r.Top, r.Right, r.Top + tall} : TRect{r.Left, r.Bottom - tall, r.Right, r.Bottom};
+  canvas.FillRect(bar, clBlack);
+  canvas.TextOut(bar.Left + 6, (bar.Top + bar.Bottom - h) / 2, text, font);
 }
 
 bool TViewerKeys::Shown(const TOverlayState&, TRect& region) {

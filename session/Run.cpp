@@ -33,6 +33,8 @@ void TSession::StartRun(std::uint32_t seed) {
   if (!o.Headless) {
     r.repairSign = std::make_unique<TRepairSign>(layer, replay ? "" : FirstKeyName(settings[TAction::Repair]));
     if (!replay) r.keyHints = std::make_unique<TKeyHints>(layer, settings, controls.EscapeEnds);
+    // A page's player may play by touch: then the title says what a finger does.
+    if (!replay && host.Page) r.touchHints = std::make_unique<TTouchHints>(layer);
   }
   if (board) {
     r.keeper = std::make_unique<TGameKeeper>(r.form, *records, seed, VersionText);

@@ -32,11 +32,12 @@ struct TRun {
   std::unique_ptr<TGameKeeper> keeper;
   // The practice choice on the title, and what the run shows over the
   // window: the choice, whether the ship's repair is still there, and, for
-  // the player at the window, which keys are which.
+  // the player at the window, which keys are which (or what a finger does).
   std::unique_ptr<TPracticeMenu> menu;
   std::unique_ptr<TPracticeMenuView> menuView;
   std::unique_ptr<TRepairSign> repairSign;
   std::unique_ptr<TKeyHints> keyHints;
+  std::unique_ptr<TTouchHints> touchHints;
   std::uint64_t frame = 0;
   // The pictures still to decode, the next one last.
   std::vector<const TPicture*> unprepared;

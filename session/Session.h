@@ -103,6 +103,16 @@ class TSession {
   }
   // A button of a page held or let go: 1 fire, 2 repair.
   void Press(int button, bool down);
+  // A finger on a page beside or below its canvas, at (x, y) in the
+  // canvas's widths and heights: it steers as one on the canvas does.
+  void Finger(const TFingerEvent& finger) { keys.Finger(finger); }
+  // The page's canvas laid out anew (TWindow::SetCanvas), and whether the
+  // player plays by touch, which the words over the window follow.
+  void ShowOnCanvas(int w, int h, int readable) { devices.Window().SetCanvas(w, h, readable); }
+  void UseTouch(bool on) { layer.SetTouch(on); }
+  int Rotation() const { return devices.Window().Rotation(); }
+  // The smallest text over the last picture, in points of its pixels.
+  int SmallestTextPoints() const { return layer.SmallestPointsDrawn(); }
   // The player's keys and the rest of their settings.
   const TSettings& Settings() const { return settings; }
   // Takes the settings as the player has just changed them: each change

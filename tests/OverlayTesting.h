@@ -35,6 +35,9 @@ struct TNotingCanvas : TOverlayCanvas {
     Measure(text, font, w, h);
     boxes.push_back({x, y, x + w, y + h});
   }
+  // The smallest size that reads, as on a phone's page (0: any).
+  int SmallestPoints() const override { return smallest; }
+  int smallest = 0;
   virtual void Measure(const std::string& text, const TOverlayFont&, int& w, int& h) {
     w = 6 * static_cast<int>(text.size());
     h = 15;

@@ -148,6 +148,13 @@ TEST_F(PracticeMenuTest, DrawnInTheBandUnderTheTitlesBoxWhileTheTitleShows) {
     window.Draw(practice);
     EXPECT_EQ(practice.All(), "W/S start at |point8|  (8 of 8)|A/D volley |12 shots|practice|"
                               " (not in the best scores): meets cubes, boss2|");
+    // By touch no keys move the choice: none are named.
+    layer.SetTouch(true);
+    TNotingCanvas byTouch;
+    window.Draw(byTouch);
+    EXPECT_EQ(byTouch.All(), "start at |point8|  (8 of 8)|volley |12 shots|practice|"
+                             " (not in the best scores): meets cubes, boss2|");
+    layer.SetTouch(false);
     EXPECT_EQ(layer.Overflows(), 0);
 
     // Nothing while a game is played or between games.
@@ -166,7 +173,8 @@ TEST_F(PracticeMenuTest, DrawnInTheBandUnderTheTitlesBoxWhileTheTitleShows) {
 }
 
 // Every point of the stage, with every volley, as the game's own font
-// writes it: nothing leaves the band under the title's box.
+// writes it, at its own size and grown to be read on a phone: nothing
+// leaves the band under the title's box.
 TEST_F(PracticeMenuTest, EveryPointAndVolleyFitsTheBand) {
   TBareWindow window;
   TOverlayLayer layer(window, TForm1::FontName);
@@ -175,19 +183,22 @@ TEST_F(PracticeMenuTest, EveryPointAndVolleyFitsTheBand) {
     const auto points = FindPracticePoints(BuildStage());
     ASSERT_GT(points.size(), 5u);
     for (std::size_t at = 0; at < points.size(); ++at)
-      for (int level = 1; level <= 8; ++level) {
-        TPracticeMenu menu(points, at, level, game, Polled());
-        TPracticeMenuView view(layer, menu, "↑↓", "←→");
-        TFontCanvas c;
-        window.Draw(c);
-        ASSERT_FALSE(c.texts.empty());
-        for (const TRect& box : c.boxes) {
-          EXPECT_GE(box.Left, Regions::TitleBand.Left) << points[at].Name;
-          EXPECT_LE(box.Right, Regions::TitleBand.Right) << points[at].Name << " " << c.All();
-          EXPECT_GE(box.Top, Regions::TitleBand.Top);
-          EXPECT_LE(box.Bottom, Regions::TitleBand.Bottom);
+      for (int level = 1; level <= 8; ++level)
+        for (int smallest : {0, MostReadablePoints}) {
+          TPracticeMenu menu(points, at, level, game, Polled());
+          TPracticeMenuView view(layer, menu, "↑↓", "←→");
+          TFontCanvas c;
+          c.smallest = smallest;
+          window.Draw(c);
+          for (const auto& t : c.texts) EXPECT_GE(t.Font.Points, smallest);
+          ASSERT_FALSE(c.texts.empty());
+          for (const TRect& box : c.boxes) {
+            EXPECT_GE(box.Left, Regions::TitleBand.Left) << points[at].Name;
+            EXPECT_LE(box.Right, Regions::TitleBand.Right) << points[at].Name << " " << c.All();
+            EXPECT_GE(box.Top, Regions::TitleBand.Top);
+            EXPECT_LE(box.Bottom, Regions::TitleBand.Bottom);
+          }
         }
-      }
   }
   EXPECT_EQ(layer.Overflows(), 0);
 }

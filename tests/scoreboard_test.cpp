@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -98,10 +99,12 @@ TEST_F(ScoreBoardTest, TheTableIsOverTheTitlesBoxClearOfItsTextsAndOnlyOnTheTitl
   ASSERT_EQ(records->Table().Entries.size(), 10u);
   TScoreBoard& board = Board();
   const TNotingCanvas c = Drawn();
-  ASSERT_EQ(c.texts.size(), 12u);  // heading, ten rows, keys
+  // Heading, the rows the region holds of text 15 pixels tall, keys.
+  ASSERT_EQ(c.texts.size(), 11u);
   EXPECT_EQ(c.texts[0].Text, "BEST SCORES");
   EXPECT_EQ(c.texts[1].Text, " 1  12000 12-21 19:30  2:00");
-  EXPECT_EQ(c.texts[10].Text, "10   3000 12-12 19:30  0:30");
+  EXPECT_EQ(c.texts[9].Text, " 9   4000 12-13 19:30  0:40");
+  EXPECT_EQ(c.texts[10].Text, "Tab 1-0 choose  R watch");
   // The title's own texts, as its picture has them, are left clear.
   const TRect title[] = {{114, 102, 507, 139}, {121, 207, 416, 252}, {111, 303, 222, 315}, {181, 364, 471, 384}};
   for (const TRect& box : c.boxes) {
@@ -138,13 +141,30 @@ TEST_F(ScoreBoardTest, EveryRowFitsTheTablesRegion) {
   TRecordsScores source(records.get());
   TScoreBoard shown(source, measured, TableHint(DefaultSettings()));
   shown.Follow(&game);
-  for (std::size_t chosen = 0; chosen < 10; ++chosen) {
-    shown.Take(static_cast<TWindowKey>(static_cast<int>(TWindowKey::Entry1) + static_cast<int>(chosen)));
-    TFontCanvas c;
-    real.Draw(c);
-    ASSERT_EQ(c.texts.size(), 12u);
-    for (const TRect& box : c.boxes) EXPECT_TRUE(Within(box, Regions::TitleTable));
-  }
+  // At its own size, all ten rows and the keys; on a phone's page by touch,
+  // grown to read, as many rows as the region holds, the chosen among them,
+  // and no keys.
+  for (const bool phone : {false, true})
+    for (std::size_t chosen = 0; chosen < 10; ++chosen) {
+      SCOPED_TRACE(std::to_string(chosen) + (phone ? " on a phone" : ""));
+      measured.SetTouch(phone);
+      shown.Take(static_cast<TWindowKey>(static_cast<int>(TWindowKey::Entry1) + static_cast<int>(chosen)));
+      TFontCanvas c;
+      c.smallest = phone ? MostReadablePoints : 0;
+      real.Draw(c);
+      if (!phone) ASSERT_EQ(c.texts.size(), 12u);
+      char place[4];
+      std::snprintf(place, sizeof place, "%2zu ", chosen + 1);
+      int lit = 0, keys = 0;
+      for (const auto& t : c.texts) {
+        EXPECT_GE(t.Font.Points, c.smallest) << t.Text;
+        keys += t.Text == TableHint(DefaultSettings());
+        lit += t.Font.Back == clWhite && t.Text.rfind(place, 0) == 0;
+      }
+      EXPECT_EQ(lit, 1) << c.All();
+      EXPECT_EQ(keys, phone ? 0 : 1) << c.All();
+      for (const TRect& box : c.boxes) EXPECT_TRUE(Within(box, Regions::TitleTable));
+    }
   EXPECT_EQ(measured.Overflows(), 0);
 }
 

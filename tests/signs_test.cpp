@@ -1,6 +1,6 @@
 // The signs over the window: the ship's repair, still there or used, under
 // the side panel's gauge while a ship lives; the player's keys over the
-// title, as the settings give them.
+// title, as the settings give them, or what a finger does.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "player/U_Player.h"
+#include "overlays/BoardPlace.h"
 #include "overlays/Layer.h"
+#include "overlays/Regions.h"
 #include "overlays/Signs.h"
+#include "shell/UnitForm.h"
 #include "testkit/HeadlessGame.h"
 #include "tests/OverlayTesting.h"
 
@@ -142,6 +145,84 @@ TEST(KeyHints, TheTitleNamesThePlayersKeys) {
     GameState = gsPlay;
     EXPECT_TRUE(window.Drawn().texts.empty());
   }
+  GameState = gsTitle;
+  SDL_Quit();
+}
+
+// By touch the title says what a finger does in place of the keys: over
+// the game's own start line, and under it. On a phone's page the texts grow
+// to the size that reads there and still keep to their regions, as the
+// game's own font writes them.
+TEST(TouchHints, ByTouchTheTitleSaysWhatAFingerDoesReadablyOnAPhone) {
+  SDL_Init(0);
+  THeadlessGame game;
+  game.form->FormCreate(3, 0);
+  game.now = 0;
+  TBareWindow window;
+  TOverlayLayer layer(window, TForm1::FontName);
+  layer.Show(game.form.get());
+  TKeyHints keys(layer, DefaultSettings(), false);
+  TTouchHints touch(layer);
+  TRepairSign repair(layer, "X");
+  TBoardPlace board(layer);  // beside the hint under the start line
+  board.Entered("BOARD 3rd, week 1st", "Ann  1230");
+  game.Tick({});
+  struct Case {
+    const char* what;
+    bool touch;
+    int smallest;
+    std::vector<std::string> title;
+    std::size_t keyLines;  // of the four, on a page grown to read
+  };
+  const std::string tap = "Tap to Start", drag = "drag anywhere to steer, hold to fire";
+  const Case cases[] = {
+      {"by keys", false, 0, {}, 4},
+      {"by touch", true, 0, {tap, drag}, 0},
+      {"by keys on a phone's page", false, MostReadablePoints, {}, 2},
+      {"by touch on a phone's page", true, MostReadablePoints, {tap, drag}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    layer.SetTouch(c.touch);
+    GameState = gsTitle;
+    TFontCanvas title;
+    title.smallest = c.smallest;
+    window.Draw(title);
+    std::vector<std::string> texts;
+    for (const auto& t : title.texts) texts.push_back(t.Text);
+    // The board's place, heading first, and at its own size its entry;
+    // grown, the place up to the word that fits.
+    ASSERT_GE(texts.size(), 1u + (c.smallest ? 0 : 1));
+    EXPECT_EQ(texts.back(), c.smallest ? "BOARD 3rd, week" : "Ann  1230");
+    texts.resize(texts.size() - (c.smallest ? 1 : 2));
+    for (const auto& t : title.texts)
+      if (t.Text != "Ann  1230" && t.Text.rfind("BOARD", 0) != 0) EXPECT_LT(t.X + 1, Regions::TitleBoard.Left) << t.Text;
+    if (c.touch) {
+      EXPECT_EQ(texts, c.title);
+      // The game's "Push Button1 to Start" is covered.
+      ASSERT_FALSE(title.fills.empty());
+      EXPECT_EQ(title.fills[0].first, (TRect{176, 358, 478, 390}));
+    } else {
+      EXPECT_EQ(texts.size(), c.keyLines) << title.All();
+      if (!texts.empty()) EXPECT_EQ(texts[0].rfind("move: ", 0), 0u) << texts[0];  // the moves are kept first
+    }
+    for (const auto& t : title.texts) EXPECT_GE(t.Font.Points, c.smallest) << t.Text;
+    // The repair sign in play: no key to name by touch, grown on a phone.
+    game.Start();
+    TFontCanvas play;
+    play.smallest = c.smallest;
+    window.Draw(play);
+    ASSERT_EQ(play.texts.size(), 2u);
+    EXPECT_EQ(play.texts[1].Text, c.touch ? "ready" : "ready: X");
+    for (const auto& t : play.texts) EXPECT_GE(t.Font.Points, c.smallest) << t.Text;
+    for (const TRect& box : play.boxes) {
+      EXPECT_GE(box.Top, Regions::PanelRepair.Top);
+      EXPECT_LE(box.Bottom, Regions::PanelRepair.Bottom);
+    }
+    game.form->FormCreate(3, 0);
+    game.Tick({});
+  }
+  EXPECT_EQ(layer.Overflows(), 0);
   GameState = gsTitle;
   SDL_Quit();
 }

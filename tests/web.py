@@ -473,9 +473,10 @@ def browser_checks(args, work, fails, linux_title):
         with open(play_shot, 'wb') as f:
             f.write(base64.b64decode(browser.call('Page.captureScreenshot', format='png')['data']))
         pause_checks(browser, fails)
-        shots = layout_checks(browser, site, work, fails)
+        shots = layout_checks(browser, site, work, fails, linux_title)
         touch_checks(args, browser, site, work, fails)
         shots += web_page.rotation_checks(browser, site, work, fails)
+        shots += web_page.phone_checks(browser, site, work, fails)
         shots += web_page.drop_checks(browser, site, work, fails)
         web_page.offline_checks(browser, args.dist, work, fails)
         print(f'screenshots: {shot} {play_shot} {" ".join(shots)}')
@@ -555,7 +556,7 @@ def hide_page(browser, hidden):
         browser.call('Emulation.setFocusEmulationEnabled', enabled=True)
 
 
-def layout_checks(browser, site, work, fails):
+def layout_checks(browser, site, work, fails, linux_title):
     """Phone and desktop sizes: nothing off screen, the controls below the
     picture in portrait and beside it in landscape, touch controls after the
     first touch; large windows filled with a sharp prescaled picture."""
@@ -568,7 +569,8 @@ def layout_checks(browser, site, work, fails):
         browser.call('Emulation.setTouchEmulationEnabled', enabled=phone, maxTouchPoints=5 if phone else 1)
         frames = browser.open(site.url + '?--seed=5&--trace=-', 5)
         if phone:
-            # The first touch, off the picture: the touch controls come.
+            # The first touch, off the picture (where it steers too): the
+            # touch controls come.
             browser.tap(2, 2)
             browser.pump(0.3)
         picture = browser.rect('#screen')
@@ -596,31 +598,16 @@ def layout_checks(browser, site, work, fails):
             fails.check(gone, f'chromium: {w}x{h}: a key puts the touch buttons away')
         if (w, h) in ((1280, 720), (1920, 1080)):
             # Whole pixels would leave the picture small: it fills the room,
-            # drawn at the next whole scale and scaled down by the browser.
-            view = browser.evaluate("""(() => { const v = document.getElementById('view');
-                return [v.width, v.height, getComputedStyle(v).visibility]; })()""")
-            p = view[0] // 650
-            sample = browser.evaluate("""(() => {
-                const c = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 650, 490).data;
-                const v = document.getElementById('view').getContext('2d').getImageData(0, 0, VW, VH).data;
-                let off = 0;
-                for (let y = 1; y < 490; y += 37) for (let x = 1; x < 650; x += 41)
-                    for (let j = 0; j < P; ++j) for (let i = 0; i < P; ++i) {
-                        const a = (y * 650 + x) * 4, b = ((y * P + j) * VW + x * P + i) * 4;
-                        if (c[a] !== v[b] || c[a + 1] !== v[b + 1] || c[a + 2] !== v[b + 2]) ++off; }
-                return off; })()""".replace('VW', str(view[0])).replace('VH', str(view[1])).replace('P', str(p)))
-            fills = scale > 1.05 * int(scale) and min(w - picture[2], h - picture[3]) < 260
-            fails.check(fills and view[2] == 'visible' and view[0] == 650 * p and view[1] == 490 * p
-                        and p == int(scale) + 1 and sample == 0,
-                        f'chromium: {w}x{h}: the picture fills the room at x{scale:.3f}, prescaled x{p} '
-                        f'({view[0]}x{view[1]}, {sample} sampled pixels unlike the game\'s)')
+            # drawn by the game on the device's pixels, sharp.
+            web_page.sharp_fill_check(browser, linux_title, w, h, fails)
             browser.evaluate("document.getElementById('whole').click()")
             browser.pump(0.2)
             whole = browser.rect('#screen')
             rendering = browser.evaluate("getComputedStyle(document.getElementById('canvas')).imageRendering")
-            hidden = browser.evaluate("getComputedStyle(document.getElementById('view')).visibility")
-            fails.check(whole[2] / 650 == int(whole[2] / 650) >= 1 and rendering == 'pixelated' and hidden == 'hidden',
-                        f'chromium: {w}x{h}: "Whole pixels" shows it at x{whole[2] / 650:g}, {rendering}')
+            own = browser.evaluate("[document.getElementById('canvas').width, document.getElementById('canvas').height]")
+            fails.check(whole[2] / 650 == int(whole[2] / 650) >= 1 and rendering == 'pixelated' and own == [650, 490],
+                        f'chromium: {w}x{h}: "Whole pixels" shows the picture\'s own {own[0]}x{own[1]} pixels at '
+                        f'x{whole[2] / 650:g}, {rendering}')
             browser.evaluate("document.getElementById('whole').click()")  # as it was, for later pages
     browser.call('Emulation.clearDeviceMetricsOverride')
     browser.call('Emulation.setTouchEmulationEnabled', enabled=False)
@@ -647,36 +634,14 @@ def touch_checks(args, browser, site, work, fails):
     browser.pump(0.3)
     r = browser.rect('#screen')
     s = r[2] / 650
-    last = trace_frames(browser.console_lines())[-1][1]
     start = (round(r[0] + r[2] * 0.8), round(r[1] + r[3] * 0.9))
     game_move = (-140, -300)  # up and left, where the first enemies fire
     end = (round(start[0] + game_move[0] * s), round(start[1] + game_move[1] * s))
     since = frame_count(browser)
-    browser.touch('touchStart', [(1, start)])
-    for i in range(1, 16):
-        browser.pump(0.02)
-        browser.touch('touchMove', [(1, (start[0] + (end[0] - start[0]) * i / 15,
-                                         start[1] + (end[1] - start[1]) * i / 15))])
-    # Held until the ship has stood still for a while.
-    deadline = time.time() + 15
-    while time.time() < deadline:
-        browser.pump(0.2)
-        held = new_frames(browser, since)
-        if len(held) > 60 and len({(f['px'], f['py']) for f in held[-20:]}) == 1:
-            break
-    browser.touch('touchEnd')
-    held = new_frames(browser, since)
-    want = ((end[0] - start[0]) / s, (end[1] - start[1]) / s)
-    got = (held[-1]['px'] - last['px'], held[-1]['py'] - last['py'])
-    # The ship moves a whole step a frame (two pixels, more in a frame that
-    # makes up for dropped ones) and stops within half its last step of the
-    # finger's mark, one pixel at the least.
-    def slack(axis):
-        steps = [abs(b[axis] - a[axis]) for a, b in zip(held, held[1:]) if b[axis] != a[axis]]
-        return max(1.0, steps[-1] / 2 if steps else 0) + 0.01
-    fails.check(all(abs(g - w) <= slack(a) for g, w, a in zip(got, want, ('px', 'py'))),
-                f'chromium: a drag of {end[0] - start[0]}, {end[1] - start[1]} CSS pixels at x{s:.3f} moves the ship '
-                f'{got[0]:g}, {got[1]:g} game pixels (the finger: {want[0]:.2f}, {want[1]:.2f})')
+    got, held, followed = drag(browser, start, end, s)
+    fails.check(followed, f'chromium: a drag of {end[0] - start[0]}, {end[1] - start[1]} CSS pixels at x{s:.3f} '
+                          f'moves the ship {got[0]:g}, {got[1]:g} game pixels (the finger: '
+                          f'{(end[0] - start[0]) / s:.2f}, {(end[1] - start[1]) / s:.2f})')
     volleys = [i for i, f in enumerate(held) if '弾' in f['sounds']]
     shots = max((f['counts'] or {}).get('TMyBulletSprite', 0) for f in held)
     fails.check(len(volleys) >= len(held) // 32 and bool(volleys) and volleys[0] <= 3 and shots > 0,
@@ -725,6 +690,38 @@ def touch_checks(args, browser, site, work, fails):
                 f'frames' + ('' if first is None else f'; frame {first + 1} differs'))
     browser.call('Emulation.clearDeviceMetricsOverride')
     browser.call('Emulation.setTouchEmulationEnabled', enabled=False)
+
+
+def drag(browser, start, end, scale, finger=1):
+    """A finger put down at start (CSS pixels), dragged to end and held until
+    the ship has stood still for a while: how far the ship went in game
+    pixels, the frames meanwhile, and whether that is the finger's way at
+    scale CSS pixels a game pixel."""
+    last = trace_frames(browser.console_lines())[-1][1]
+    since = frame_count(browser)
+    browser.touch('touchStart', [(finger, start)])
+    for i in range(1, 16):
+        browser.pump(0.02)
+        browser.touch('touchMove', [(finger, (start[0] + (end[0] - start[0]) * i / 15,
+                                              start[1] + (end[1] - start[1]) * i / 15))])
+    deadline = time.time() + 15
+    while time.time() < deadline:
+        browser.pump(0.2)
+        held = new_frames(browser, since)
+        if len(held) > 60 and len({(f['px'], f['py']) for f in held[-20:]}) == 1:
+            break
+    browser.touch('touchEnd')
+    held = new_frames(browser, since)
+    want = ((end[0] - start[0]) / scale, (end[1] - start[1]) / scale)
+    got = (held[-1]['px'] - last['px'], held[-1]['py'] - last['py']) if held else (0, 0)
+
+    # The ship moves a whole step a frame (two pixels, more in a frame that
+    # makes up for dropped ones) and stops within half its last step of the
+    # finger's mark, one pixel at the least.
+    def slack(axis):
+        steps = [abs(b[axis] - a[axis]) for a, b in zip(held, held[1:]) if b[axis] != a[axis]]
+        return max(1.0, steps[-1] / 2 if steps else 0) + 0.01
+    return got, held, bool(held) and all(abs(g - w) <= slack(a) for g, w, a in zip(got, want, ('px', 'py')))
 
 
 def publish_new_version(folder, version):

@@ -33,8 +33,10 @@ is any of start, title, play, pass, page.
   page   the page in headless Chromium (software drawing, as on a phone
          without a spare GPU; device pixels the size of CSS pixels), served
          on 127.0.0.1: at 390x844, 1280x720 and 1920x1080, with its smooth
-         scaling and with "Whole pixels", the pictures the game hands to
-         the canvas a second in play (Z held), over 5 s after 2 s of play,
+         scaling and with "Whole pixels" (and, beside them, the browser's
+         own smooth scaling of the picture's pixels to the smooth one's
+         size, blurred, as the cheapest there is), the pictures the game
+         hands to the canvas a second in play (Z held), over 5 s after 2 s of play,
          and the CPU of all the browser's processes meanwhile. The page
          shows at most one picture an animation frame, which headless
          Chromium gives 60 times a second: the goal is every one (the
@@ -78,10 +80,13 @@ GOALS = {
     "floor_us": ("memory floor, per frame", "us", None),
 }
 PAGE_SIZES = [(390, 844), (1280, 720), (1920, 1080)]
+# The page's two scalings, and for comparison the browser's own smooth
+# scaling of the picture's pixels to the smooth one's size (blurred: the
+# cheapest the page could do, not what it does).
+PAGE_MODES = {"smooth": "smooth", "whole": "whole pixels", "css": "CSS smooth (blurred)"}
 for w, h in PAGE_SIZES:
-    for mode in ("smooth", "whole"):
-        GOALS[f"page_{w}x{h}_{mode}"] = (f"page {w}x{h}, {'smooth' if mode == 'smooth' else 'whole pixels'}",
-                                         "frames/s", 60)
+    for mode, label in PAGE_MODES.items():
+        GOALS[f"page_{w}x{h}_{mode}"] = (f"page {w}x{h}, {label}", "frames/s", None if mode == "css" else 60)
         GOALS[f"page_{w}x{h}_{mode}_cpu"] = (f"  the browser's CPU", "% of a core", None)
 
 # Counts, in the page, the pictures the game hands to the canvas (SDL puts
@@ -242,12 +247,21 @@ def measure_page(dist, seconds=5):
         browser.call("Page.addScriptToEvaluateOnNewDocument", source=PAGE_PROBE)
         for w, h in PAGE_SIZES:
             browser.call("Emulation.setDeviceMetricsOverride", width=w, height=h, deviceScaleFactor=1, mobile=False)
-            for mode in ("smooth", "whole"):
+            filled = None
+            for mode in PAGE_MODES:
                 browser.call("Page.navigate", url=url)
                 wait_for("window.__bench && window.__bench.puts > 0 && !!document.getElementById('whole')")
                 pressed = browser.evaluate("document.getElementById('whole').getAttribute('aria-pressed')") == "true"
-                if pressed != (mode == "whole"):
+                if pressed != (mode != "smooth"):
                     browser.evaluate("document.getElementById('whole').click()")
+                if mode == "smooth":
+                    filled = browser.evaluate("(() => { const r = document.getElementById('screen')"
+                                              ".getBoundingClientRect(); return [r.width, r.height]; })()")
+                elif mode == "css":
+                    # The picture's own pixels stretched by the browser to the smooth one's size.
+                    browser.evaluate(f"""(() => {{ const s = document.getElementById('screen').style;
+                        s.width = '{filled[0]}px'; s.height = '{filled[1]}px';
+                        document.getElementById('canvas').style.imageRendering = 'auto'; }})()""")
                 browser.call("Input.dispatchKeyEvent", type="keyDown", text="z", **z)
                 time.sleep(2)
                 before = browser.evaluate("[window.__bench.puts, window.__bench.frames, performance.now()]")

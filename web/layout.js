@@ -1,22 +1,22 @@
 // Where the picture and the controls go: the picture beside the controls or
 // above them, whichever shows it larger, in the shape the game gives its
-// canvas (turned for a monitor on its side, 490 x 650). Whole device pixels
-// per game pixel where that fills the room nearly as well (to 5 %); else
-// the largest size that fits, drawn sharp at the next whole scale and
-// scaled down smoothly. "Whole pixels" keeps whole pixels always. Full
-// screen (its button, F11, Alt+Enter) is the stage's.
+// picture (turned for a monitor on its side, 490 x 650). Whole device pixels
+// per game pixel where that fills the room nearly as well (to 5 %): then the
+// canvas is the picture's size and the browser shows each of its pixels as
+// a square. Else the largest size that fits: the canvas is that size in
+// device pixels, which the game fills itself, sharp (each edge blurred by
+// one device pixel at most) and with its texts written at the device's
+// resolution, no smaller than 12 CSS pixels. "Whole pixels" keeps whole
+// pixels always. Full screen (its button, F11, Alt+Enter) is the stage's.
 'use strict';
 (function () {
   const zephra = window.zephra;
-  const canvas = document.getElementById('canvas');
-  const view = document.getElementById('view');
   const screen = document.getElementById('screen');
   const stage = document.getElementById('stage');
   const panel = document.getElementById('panel');
   const wholeButton = document.getElementById('whole');
-  const viewContext = view.getContext('2d', { alpha: false });
-  let prescale = 0;  // the view's whole-number scale, 0 while the canvas is shown itself
-  let shape = '';    // the canvas's size the layout was made for
+  const readable = 12;  // CSS pixels: the smallest text the game writes over its picture
+  let rotation = 0;     // the picture's turn the layout was made for
 
   let wholeOnly = false;
   try { wholeOnly = localStorage.getItem('zephra.whole') === '1'; } catch (e) {}
@@ -37,8 +37,9 @@
   }
 
   function fit() {
-    const W = canvas.width, H = canvas.height;
-    shape = W + 'x' + H;
+    const turn = zephra.game('rotation');
+    rotation = turn ? turn() : 0;
+    const W = rotation ? 490 : 650, H = rotation ? 650 : 490;
     const dpr = window.devicePixelRatio || 1;
     const vw = window.innerWidth, vh = window.innerHeight;
     let best = null;
@@ -50,15 +51,19 @@
     const room = roomFor(best.layout);
     const fill = best.s * dpr;                 // device pixels per game pixel that would fill the room
     const whole = Math.floor(fill + 1e-9);
-    let device, p = 0;
+    let cw, ch, w, h;
     if (whole >= 1 && (wholeOnly || whole / fill >= 0.95)) {
-      device = whole;                          // sharp squares, the canvas itself
+      cw = W;                                  // sharp squares: the browser scales the picture's own pixels
+      ch = H;
+      w = W * whole / dpr;
+      h = H * whole / dpr;
     } else {
-      device = fill;
-      p = fill > 1 ? Math.ceil(fill) : 0;      // below one the browser's smooth scaling is all there is
+      cw = Math.max(1, Math.round(W * fill));  // the game fills the device's pixels itself
+      ch = Math.max(1, Math.round(H * fill));
+      w = cw / dpr;
+      h = ch / dpr;
     }
-    const w = W * device / dpr, h = H * device / dpr;
-    // On whole device pixels, so that a whole scale stays sharp.
+    // On whole device pixels, so that the canvas meets them one to one.
     const snap = (v) => Math.floor(v * dpr) / dpr;
     let left, top;
     if (best.layout === 'below') {
@@ -71,22 +76,9 @@
       Object.assign(panel.style, { left: (left + w) + 'px', width: '', top: '0px', height: vh + 'px' });
     }
     Object.assign(screen.style, { left: left + 'px', top: top + 'px', width: w + 'px', height: h + 'px' });
-    canvas.classList.toggle('smooth', device !== whole);
-    prescale = p;
-    if (p && (view.width !== W * p || view.height !== H * p)) {
-      view.width = W * p;
-      view.height = H * p;
-    }
-    view.classList.toggle('shown', p > 0);
-    if (p) copyPicture();
+    const show = zephra.game('set_canvas');
+    if (show) show(cw, ch, Math.ceil(readable * cw / w - 1e-9));
     wholeButton.setAttribute('aria-pressed', wholeOnly ? 'true' : 'false');
-  }
-
-  // The game's picture, each game pixel a p x p square of the view.
-  function copyPicture() {
-    if (!prescale) return;
-    viewContext.imageSmoothingEnabled = false;
-    viewContext.drawImage(canvas, 0, 0, canvas.width * prescale, canvas.height * prescale);
   }
 
   function toggleFullscreen() {
@@ -97,13 +89,12 @@
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
   zephra.on('layout', fit);
-  // The game turns its canvas (F10, the settings' rotation): the picture
-  // takes the canvas's shape from the frame it changes on.
+  // The game turns its picture (F10, the settings' rotation): the layout
+  // takes the turned shape from the frame it changes on.
   zephra.on('frame', function () {
-    if (canvas.width + 'x' + canvas.height !== shape) fit();
-    else copyPicture();
+    const turn = zephra.game('rotation');
+    if (turn && turn() !== rotation) fit();
   });
-  zephra.on('pause', copyPicture);
   wholeButton.addEventListener('click', function () {
     wholeOnly = !wholeOnly;
     try { localStorage.setItem('zephra.whole', wholeOnly ? '1' : '0'); } catch (e) {}

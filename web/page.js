@@ -5,9 +5,10 @@
 // Each module is one concern and talks to the others through window.zephra:
 // zephra.on(name, f) and zephra.emit(name, ...) for what happens ('frame'
 // after each of the game's frames, 'pause' with the game's pause, 'layout'
-// when the controls change size), zephra.game(name) for one of the game's
-// functions (null before it runs and once it has ended), zephra.say(text)
-// for the status line.
+// when the controls change size or the game starts), zephra.game(name) for
+// one of the game's functions (null before it runs and once it has ended),
+// zephra.say(text) for the status line, zephra.isControl(element) for
+// whether a touch there is meant for the page's controls.
 'use strict';
 (function () {
   const heard = {};
@@ -21,6 +22,9 @@
     game: function (name) {
       const f = window.Module && Module['_zephra_' + name];
       return typeof f === 'function' && !zephra.ended ? f : null;
+    },
+    isControl: function (el) {
+      return !!(el && el.closest && el.closest('button, a, input, select, label'));
     },
     say: function (text) {
       const status = document.getElementById('status');

@@ -22,13 +22,13 @@
     setPaused(!paused);
     button.blur();
   });
-  // A tap that began on the options screen is the screen's, even when it
-  // closed the screen (its Back).
+  // A finger lifted from the picture, or from anywhere it steers from,
+  // goes on; a tap that began on the options screen is the screen's, even
+  // when it closed the screen (its Back).
   let onOptions = false;
-  const canvas = document.getElementById('canvas');
-  canvas.addEventListener('touchstart', function () { onOptions = zephra.optionsOpen(); });
-  canvas.addEventListener('touchend', function () {
-    if (paused && !onOptions) setPaused(false);
+  window.addEventListener('touchstart', function () { onOptions = zephra.optionsOpen(); });
+  window.addEventListener('touchend', function (e) {
+    if (paused && !onOptions && !zephra.isControl(e.target)) setPaused(false);
   });
   document.addEventListener('visibilitychange', function () {
     if (document.hidden) setPaused(true);

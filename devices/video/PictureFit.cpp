@@ -79,6 +79,20 @@ inline void Store(std::uint32_t* p, TLanes v) { std::memcpy(p, &v, sizeof v); }
 // A weight in both 16-bit lanes of a pixel.
 constexpr std::uint32_t Lanes(unsigned weight) { return weight | weight << 16; }
 
+// The first and the third byte of each pixel exchanged: red and blue, for an
+// output that keeps them the other way round.
+template <typename T>
+inline T SwapRedBlue(T v) {
+  return ((v & 0xFF) << 16) | ((v >> 16) & 0xFF) | (v & 0xFF00FF00u);
+}
+
+// Whether out holds the picture's channels with red and blue exchanged
+// (a browser's canvas takes its bytes in RGBA order).
+bool RedAndBlueExchanged(const SDL_PixelFormat* picture, const SDL_PixelFormat* out) {
+  return picture->BytesPerPixel == 4 && out->BytesPerPixel == 4 && picture->Rmask == out->Bmask &&
+         picture->Bmask == out->Rmask && picture->Gmask == out->Gmask && (picture->Rmask | picture->Bmask) == 0x00FF00FFu;
+}
+
 }  // namespace
 
 void TSharpScaler::Sample(TTaps& taps, int from, int to, int prescale) {
@@ -116,10 +130,14 @@ void TSharpScaler::Across(const std::uint32_t* src, std::uint32_t* out) const {
   for (; x + 4 <= dw; x += 4) {
     const TFour low = TFour(TTwo{pair(from[x]), pair(from[x + 1])});
     const TFour high = TFour(TTwo{pair(from[x + 2]), pair(from[x + 3])});
-    Store(out + x, Mix(TLanes(__builtin_shufflevector(low, high, 0, 2, 4, 6)),
-                       TLanes(__builtin_shufflevector(low, high, 1, 3, 5, 7)), Load(weight + x)));
+    const TLanes mixed = Mix(TLanes(__builtin_shufflevector(low, high, 0, 2, 4, 6)),
+                             TLanes(__builtin_shufflevector(low, high, 1, 3, 5, 7)), Load(weight + x));
+    Store(out + x, swapRedBlue ? TLanes(SwapRedBlue(TFour(mixed))) : mixed);
   }
-  for (; x < dw; ++x) out[x] = Mix(src[from[x]], src[from[x] + 1], weight[x]);
+  for (; x < dw; ++x) {
+    const std::uint32_t mixed = Mix(src[from[x]], src[from[x] + 1], weight[x]);
+    out[x] = swapRedBlue ? SwapRedBlue(mixed) : mixed;
+  }
 }
 
 const std::uint32_t* TSharpScaler::Row(const std::uint32_t* src, int srcPitch, int y) {
@@ -135,7 +153,7 @@ const std::uint32_t* TSharpScaler::Row(const std::uint32_t* src, int srcPitch, i
 }
 
 void TSharpScaler::Scale(const std::uint32_t* src, int srcPitch, int w_, int h_, std::uint32_t* dst, int dstPitch,
-                         int dw_, int dh_, int prescale_) {
+                         int dw_, int dh_, int prescale_, bool swap) {
   if (w_ < 2 || h_ < 2 || dw_ <= 0 || dh_ <= 0 || prescale_ < 1) return;
   if (w_ != w || h_ != h || dw_ != dw || dh_ != dh || prescale_ != prescale) {
     w = w_, h = h_, dw = dw_, dh = dh_, prescale = prescale_;
@@ -145,6 +163,7 @@ void TSharpScaler::Scale(const std::uint32_t* src, int srcPitch, int w_, int h_,
   }
   // Each frame brings a new picture.
   keptRow[0] = keptRow[1] = -1;
+  swapRedBlue = swap;
   const std::size_t bytes = static_cast<std::size_t>(dw) * 4;
   for (int y = 0; y < dh; ++y) {
     std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dstPitch;
@@ -167,7 +186,9 @@ TSharpScaler::~TSharpScaler() { SDL_FreeSurface(staging); }
 void TSharpScaler::ScaleSurface(SDL_Surface* picture, SDL_Surface* out, const TPictureFit& fit) {
   SDL_Surface* onto = out;
   SDL_Rect at{fit.X, fit.Y, fit.W, fit.H};
-  if (picture->format->format != out->format->format || out->format->BytesPerPixel != 4) {
+  // The scaling takes the exchange of red and blue on its way, for nothing.
+  const bool swap = RedAndBlueExchanged(picture->format, out->format);
+  if (!swap && (picture->format->format != out->format->format || out->format->BytesPerPixel != 4)) {
     // A window of other pixels takes the scaled picture through SDL's
     // conversion.
     if (staging && (staging->w != fit.W || staging->h != fit.H)) {
@@ -182,7 +203,8 @@ void TSharpScaler::ScaleSurface(SDL_Surface* picture, SDL_Surface* out, const TP
   if (SDL_LockSurface(onto) != 0) return;
   const int pitch = onto->pitch / 4;
   Scale(static_cast<const std::uint32_t*>(picture->pixels), picture->pitch / 4, picture->w, picture->h,
-        static_cast<std::uint32_t*>(onto->pixels) + at.y * pitch + at.x, pitch, fit.W, fit.H, fit.Prescale);
+        static_cast<std::uint32_t*>(onto->pixels) + at.y * pitch + at.x, pitch, fit.W, fit.H, fit.Prescale,
+        swap);
   SDL_UnlockSurface(onto);
   if (onto != out) {
     SDL_Rect dst{fit.X, fit.Y, fit.W, fit.H};

@@ -49,9 +49,10 @@ class TSharpScaler {
   // The picture's surface onto the fit's rectangle of out, whose pixels may
   // be of another 32-bit format (through SDL's conversion) or fewer bits.
   void ScaleSurface(SDL_Surface* picture, SDL_Surface* out, const TPictureFit& fit);
-  // Pitches are in pixels; the picture is 2 x 2 pixels or more.
+  // Pitches are in pixels; the picture is 2 x 2 pixels or more. With
+  // swapRedBlue the output gets red and blue the other way round.
   void Scale(const std::uint32_t* src, int srcPitch, int w, int h, std::uint32_t* dst, int dstPitch, int dw, int dh,
-             int prescale);
+             int prescale, bool swapRedBlue = false);
 
  private:
   // An output column's (or row's) sample: Weight 256ths of the source's
@@ -70,5 +71,6 @@ class TSharpScaler {
   std::vector<std::uint32_t> kept[2];
   int keptRow[2] = {-1, -1};
   int nextKept = 0;
+  bool swapRedBlue = false;
   SDL_Surface* staging = nullptr;  // for an output whose pixels are not the picture's
 };

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "devices/video/SdlWindow.h"
 #include "devices/video/TextCache.h"
 
@@ -17,23 +20,39 @@ TTextKey KeyOf(const std::string& text, const TOverlayFont& font) {
 }  // namespace
 
 // Overlays on the window's own pixels: each of the picture's pixels is a
-// square of scale x scale there.
+// square of scale x scale there, its texts too; or, on a page's canvas
+// that the picture fills smoothly, the picture's pixels are scale device
+// pixels each and its texts are written at the device's own resolution.
 class TSdlWindow::TPixelsCanvas final : public TOverlayCanvas {
  public:
-  TPixelsCanvas(TSdlWindow& owner, SDL_Surface* out, const SDL_Rect& picture, int scale)
-      : owner(owner), out(out), picture(picture), scale(scale) {}
+  TPixelsCanvas(TSdlWindow& owner, SDL_Surface* out, const SDL_Rect& picture, double scale, bool sharpTexts,
+                int smallestPoints)
+      : owner(owner),
+        out(out),
+        picture(picture),
+        scale(scale),
+        sharpTexts(sharpTexts),
+        smallestPoints(smallestPoints) {}
 
   void FillRect(const TRect& r, TColor c) override {
     SDL_Rect onWindow = Scaled(ToSdl(r));
     SDL_FillRect(out, &onWindow, SDL_MapRGB(out->format, Uint8(c >> 16), Uint8(c >> 8), Uint8(c)));
   }
   void TextSize(const std::string& text, const TOverlayFont& font, int& w, int& h) override {
-    SDL_Surface* s = owner.Text(text, font);
-    w = s ? s->w : 0;
-    h = s ? s->h : 0;
+    SDL_Surface* s = Text(text, font);
+    // Written sharp, a text takes the picture's pixels it covers.
+    const double per = sharpTexts ? scale : 1;
+    w = s ? static_cast<int>(std::ceil(s->w / per - 1e-9)) : 0;
+    h = s ? static_cast<int>(std::ceil(s->h / per - 1e-9)) : 0;
   }
   void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) override {
-    if (SDL_Surface* s = owner.Text(text, font)) {
+    SDL_Surface* s = Text(text, font);
+    if (!s) return;
+    if (sharpTexts) {
+      const SDL_Rect at = Scaled(SDL_Rect{x, y, 0, 0});
+      SDL_Rect onWindow{at.x, at.y, s->w, s->h};
+      SDL_BlitSurface(s, nullptr, out, &onWindow);
+    } else {
       SDL_Rect onWindow = Scaled(SDL_Rect{x, y, s->w, s->h});
       SDL_BlitScaled(s, nullptr, out, &onWindow);
     }
@@ -46,16 +65,29 @@ class TSdlWindow::TPixelsCanvas final : public TOverlayCanvas {
     const SDL_Rect onWindow = Scaled(ToSdl(*r));
     SDL_SetClipRect(out, &onWindow);
   }
+  int SmallestPoints() const override { return smallestPoints; }
 
  private:
+  // The text at the size it is written in: on the device's pixels, its
+  // points times the scale.
+  SDL_Surface* Text(const std::string& text, const TOverlayFont& font) {
+    if (!sharpTexts) return owner.Text(text, font);
+    TOverlayFont onDevice = font;
+    onDevice.Points = std::max(1, static_cast<int>(std::lround(font.Points * scale)));
+    return owner.Text(text, onDevice);
+  }
+  int At(int v) const { return static_cast<int>(std::lround(v * scale)); }
   SDL_Rect Scaled(const SDL_Rect& r) const {
-    return SDL_Rect{picture.x + r.x * scale, picture.y + r.y * scale, r.w * scale, r.h * scale};
+    const int x = At(r.x), y = At(r.y);
+    return SDL_Rect{picture.x + x, picture.y + y, At(r.x + r.w) - x, At(r.y + r.h) - y};
   }
 
   TSdlWindow& owner;
   SDL_Surface* out;
   SDL_Rect picture;
-  int scale;
+  double scale;
+  bool sharpTexts;
+  int smallestPoints;
 };
 
 // Overlays through the renderer, in its logical size: the picture's pixels.
@@ -106,9 +138,17 @@ SDL_Texture* TSdlWindow::TextTexture(const std::string& text, const TOverlayFont
   return Fonts().Texts().Texture(KeyOf(text, font), renderer);
 }
 
-void TSdlWindow::PaintOverlays(SDL_Surface* out, const SDL_Rect& picture, int scale) {
-  TPixelsCanvas canvas(*this, out, picture, scale);
+void TSdlWindow::PaintOverlays(SDL_Surface* out, const SDL_Rect& picture, double scale, bool sharpTexts,
+                               double shownScale) {
+  TPixelsCanvas canvas(*this, out, picture, scale, sharpTexts, SmallestPoints(shownScale));
   DrawOverlays(canvas);
+}
+
+// A text of readable device pixels, in points of the picture's pixels shown
+// shownScale device pixels each (96 dots an inch: 3 points are 4 pixels).
+int TSdlWindow::SmallestPoints(double shownScale) const {
+  if (readable <= 0 || shownScale <= 0) return 0;
+  return static_cast<int>(std::ceil(readable / shownScale * 3 / 4 - 1e-9));
 }
 
 void TSdlWindow::RenderOverlays() {

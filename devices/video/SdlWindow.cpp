@@ -118,7 +118,8 @@ TSdlWindow::TSdlWindow(TFontLibrary& fonts, const char* caption, const TWindowOp
   managerFullscreen = xServer->ManagerFullscreen();
   // On a page the page scales the canvas; the picture goes into it
   // straight from memory, where the pixels stay exactly the game's.
-  softwareFirst = options.Page || !GraphicsCardDraws(*xServer);
+  page = options.Page;
+  softwareFirst = page || !GraphicsCardDraws(*xServer);
   if (options.Fullscreen && !managerFullscreen) {
     CloseWindow();
     OpenWindow(true);
@@ -327,6 +328,18 @@ void TSdlWindow::SetScaling(TScaling how) {
   Resize();
 }
 
+// The page lays the canvas out: a picture scaled smoothly fills it in the
+// device's pixels, one in whole squares is the picture's size, which the
+// page scales.
+void TSdlWindow::SetCanvas(int w, int h, int readableText) {
+  if (!page || w <= 0 || h <= 0) return;
+  readable = std::max(0, readableText);
+  int shownW = 0, shownH = 0;
+  SDL_GetWindowSize(window, &shownW, &shownH);
+  if (w != shownW || h != shownH) SDL_SetWindowSize(window, w, h);
+  Repaint();
+}
+
 bool TSdlWindow::CanDraw() const {
   if (renderer && !texture) return false;  // lost with the graphics device
   return Initialized && (AlwaysDraw || !(SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)));
@@ -351,11 +364,11 @@ void TSdlWindow::Present(const TDirectDrawSurface& back) {
   else PaintWindowPixels(false);
 }
 
-SDL_Surface* TSdlWindow::ComposedPicture(SDL_Surface* back) {
+SDL_Surface* TSdlWindow::ComposedPicture(SDL_Surface* back, double shownScale) {
   if (!composed) composed = SDL_CreateRGBSurfaceWithFormat(0, SurfaceWidth, SurfaceHeight, 32, back->format->format);
   if (!composed) return nullptr;
   CopyRows(back, composed, 0, 0);
-  PaintOverlays(composed, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, 1);
+  PaintOverlays(composed, SDL_Rect{0, 0, SurfaceWidth, SurfaceHeight}, 1, false, shownScale);
   if (!rotation) return composed;
   const int w = TurnedWidth(rotation), h = TurnedHeight(rotation);
   if (turned && (turned->w != w || turned->h != h)) {
@@ -374,11 +387,16 @@ void TSdlWindow::PaintWindowPixels(bool wholeWindow) {
   if (!out) return;
   const int pw = TurnedWidth(rotation), ph = TurnedHeight(rotation);
   const TPictureFit fit = FitPicture(out->w, out->h, pw, ph, scaling);
+  const double scale = static_cast<double>(fit.W) / pw;  // the window's pixels a picture's pixel takes
   // Turned or scaled smoothly, the overlays are drawn into the picture
-  // first, and turn and scale with it.
+  // first, and turn and scale with it; but on a page's canvas an upright
+  // picture scaled smoothly has them written after, at the device's own
+  // resolution, so that their texts are sharp where a phone shows the
+  // picture small.
+  const bool sharpOverlays = page && fit.Smooth && !rotation;
   SDL_Surface* picture = Surface().Handle();
-  const bool composing = rotation || fit.Smooth;
-  if (composing) picture = ComposedPicture(picture);
+  const bool composing = rotation || (fit.Smooth && !sharpOverlays);
+  if (composing) picture = ComposedPicture(picture, scale);
   if (!picture) return;
   // Centred; the black around it is laid once for each size of the window
   // and of the picture on it.
@@ -402,9 +420,7 @@ void TSdlWindow::PaintWindowPixels(bool wholeWindow) {
   } else {
     SDL_BlitScaled(picture, nullptr, out, &dst);
   }
-  if (!composing) {
-    PaintOverlays(out, dst, s);
-  }
+  if (!composing) PaintOverlays(out, dst, sharpOverlays ? scale : s, sharpOverlays, scale);
   // A new frame changes the picture alone; the X server is handed the
   // black around it only when it is laid, or the window was uncovered.
   SDL_Rect shown;

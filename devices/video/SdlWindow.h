@@ -47,6 +47,7 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   void SetRotation(int degrees) override;
   void SetScale(int scale) override;
   void SetScaling(TScaling how) override;
+  void SetCanvas(int w, int h, int readable) override;
 
  protected:
   void Present(const TDirectDrawSurface& back) override;
@@ -69,17 +70,23 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   // A new frame paints the picture's rectangle; all of it where the window
   // needs painting whole.
   void PaintWindowPixels(bool wholeWindow);
-  // The picture with its overlays (turned where it is) for the window's pixels.
-  SDL_Surface* ComposedPicture(SDL_Surface* back);
+  // The picture with its overlays (turned where it is) for the window's
+  // pixels, where each of its pixels is shown shownScale of them.
+  SDL_Surface* ComposedPicture(SDL_Surface* back, double shownScale);
   // The renderer lays whole squares out itself, or takes them smoothly.
   void LayRenderer(bool smooth);
   // The texture the picture is drawn upright into at the prescale.
   SDL_Texture* Target(int prescale);
   void ForgetTurned();
   // The overlays over the picture placed at picture (scaled by scale) in
-  // out, or through the renderer (devices/video/SdlOverlays.cpp).
-  void PaintOverlays(SDL_Surface* out, const SDL_Rect& picture, int scale);
+  // out, their texts at out's resolution where sharpTexts, for a picture
+  // shown shownScale pixels of the window a pixel; or through the renderer
+  // (devices/video/SdlOverlays.cpp).
+  void PaintOverlays(SDL_Surface* out, const SDL_Rect& picture, double scale, bool sharpTexts, double shownScale);
   void RenderOverlays();
+  // The smallest size in points that reads on a page's canvas for a
+  // picture shown shownScale device pixels a pixel; 0 where any does.
+  int SmallestPoints(double shownScale) const;
   // An overlay's text from the texts the fonts keep (the canvas's too), as
   // a surface and as a texture of the renderer; the renderer's go with it.
   SDL_Surface* Text(const std::string& text, const TOverlayFont& font);
@@ -101,6 +108,10 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   // places or decorates.
   bool managerFullscreen = true;
   bool softwareFirst = false;
+  // A canvas on a page: the page sets its size, and the smallest text
+  // that reads on it, in its pixels (0: any).
+  bool page = false;
+  int readable = 0;
   SDL_Window* window = nullptr;
   std::unique_ptr<TXServer> xServer;
   SDL_Renderer* renderer = nullptr;

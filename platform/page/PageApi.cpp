@@ -3,6 +3,7 @@
 // (web/replays.js) and its records (web/storage.js). Each does nothing before the game runs or once it is over.
 #include <emscripten.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -31,6 +32,33 @@ EMSCRIPTEN_KEEPALIVE int zephra_options_open() { return PageSession() && PageSes
 EMSCRIPTEN_KEEPALIVE void zephra_press(int button, int down) {
   if (TSession* s = PageSession()) s->Press(button, down != 0);
 }
+
+// A finger put down (0), moved (1) or lifted (2) on the page off the
+// canvas, at x, y in the canvas's widths and heights from its top left.
+EMSCRIPTEN_KEEPALIVE void zephra_finger(int kind, double id, double x, double y) {
+  const auto k = kind == 0 ? TFingerEvent::Down : kind == 1 ? TFingerEvent::Move : TFingerEvent::Up;
+  if (TSession* s = PageSession())
+    s->Finger(TFingerEvent{k, static_cast<std::int64_t>(id), static_cast<float>(x), static_cast<float>(y)});
+}
+
+// The canvas as the page lays it out: w x h device pixels, where a text of
+// readable device pixels is the smallest that reads.
+EMSCRIPTEN_KEEPALIVE void zephra_set_canvas(int w, int h, int readable) {
+  if (TSession* s = PageSession()) s->ShowOnCanvas(w, h, readable);
+}
+
+// The player took to touch (1) or to keys (0).
+EMSCRIPTEN_KEEPALIVE void zephra_use_touch(int on) {
+  if (TSession* s = PageSession()) s->UseTouch(on != 0);
+}
+
+// How far the picture is turned (0, 90, 270), for the page to lay out its
+// shape.
+EMSCRIPTEN_KEEPALIVE int zephra_rotation() { return PageSession() ? PageSession()->Rotation() : 0; }
+
+// The smallest text written over the last picture, in points of the
+// picture's own pixels (0: none), for the page's checks of what reads.
+EMSCRIPTEN_KEEPALIVE int zephra_smallest_text() { return PageSession() ? PageSession()->SmallestTextPoints() : 0; }
 
 // The replay of the game under way as far as it has gone, else of the last
 // game played; "" when there is none. The text lives until the next call.
