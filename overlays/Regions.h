@@ -34,7 +34,7 @@ namespace Regions {
 
 constexpr TRect TitleTop{0, 0, 650, 40};
 constexpr TRect TitleNotice{44, 44, 596, 98};
-constexpr TRect TitleHints{44, 318, 420, 438};
+constexpr TRect TitleHints{44, 318, 420, 440};
 // By touch, never with TitleHints.
 constexpr TRect TitlePrompt{176, 358, 478, 390};
 constexpr TRect TitleTouchHint{44, 392, 420, 430};

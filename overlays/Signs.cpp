@@ -14,12 +14,13 @@ constexpr TColor Ready = RGBColor(0, 160, 0);
 constexpr TColor Used = RGBColor(72, 72, 104);
 
 // The title's start line, "Push Button1 to Start" in 20 points from y 360
-// (Regions::TitlePrompt covers it), and the hints' lines around it: from 4 pixels under the region's top, a
-// step of 16 pixels or the text's height and 4, as many as fit above the
-// line; from 394, as many as fit under it (the moves and pause above it,
-// Button1, Button2 and the options under it).
+// (Regions::TitlePrompt covers it), and the hints' lines around it: the
+// moves and the pause from 4 pixels under the region's top, a step of 16
+// pixels or the text's height and 4; Button1, Button2 and fire from 392,
+// closer, a step of 14 or the text's height. As many as fit, each
+// side.
 constexpr int StartLineTop = Regions::TitlePrompt.Top;
-constexpr int HintsAbove = 4, HintsUnder = 394, HintsStep = 16;
+constexpr int HintsAbove = 4, HintsUnder = 392, StepAbove = 16, StepUnder = 14;
 
 constexpr const char* TouchPrompt = "Tap to Start";
 constexpr const char* TouchHint = "drag anywhere to steer, hold to fire";
@@ -68,15 +69,14 @@ void TKeyHints::Draw(TRegionCanvas& canvas, const TOverlayState&) {
   const TRect& r = canvas.Region();
   int w = 0, h = 0;
   canvas.TextSize("Ag", font, w, h);
-  const int step = std::max(HintsStep, h + 4);
-  // Where the text is too large for all four, the first above and the
-  // first under the start line are the ones kept: the moves and Button1.
-  const auto put = [&](int from, int to, int top, int bottom) {
+  // Where the text is too large for all, the first above and the first
+  // under the start line are the ones kept: the moves and Button1.
+  const auto put = [&](int from, int to, int top, int bottom, int step) {
     for (int n = from, y = top; n < to && y + h <= bottom; ++n, y += step)
       canvas.TextOut(r.Left + 4, y, canvas.Fit(lines[n], font, r.Right - r.Left - 4), font);
   };
-  put(0, 2, r.Top + HintsAbove, StartLineTop);
-  put(2, LineCount, HintsUnder, r.Bottom);
+  put(0, 2, r.Top + HintsAbove, StartLineTop, std::max(StepAbove, h + 4));
+  put(2, LineCount, HintsUnder, r.Bottom, std::max(StepUnder, h));
 }
 
 bool TTouchHints::TPrompt::Shown(const TOverlayState& now, TRect& region) {

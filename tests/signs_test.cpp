@@ -172,13 +172,13 @@ TEST(TouchHints, ByTouchTheTitleSaysWhatAFingerDoesReadablyOnAPhone) {
     bool touch;
     int smallest;
     std::vector<std::string> title;
-    std::size_t keyLines;  // of the four, on a page grown to read
+    std::size_t keyLines;  // of the five, on a page grown to read
   };
   const std::string tap = "Tap to Start", drag = "drag anywhere to steer, hold to fire";
   const Case cases[] = {
-      {"by keys", false, 0, {}, 4},
+      {"by keys", false, 0, {}, 5},
       {"by touch", true, 0, {tap, drag}, 0},
-      {"by keys on a phone's page", false, MostReadablePoints, {}, 2},
+      {"by keys on a phone's page", false, MostReadablePoints, {}, 3},
       {"by touch on a phone's page", true, MostReadablePoints, {tap, drag}, 0},
   };
   for (const Case& c : cases) {

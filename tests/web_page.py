@@ -22,7 +22,7 @@ READABLE = 12  # CSS pixels: the smallest text the game may write over its pictu
 
 # Where the game's layer writes over the title (overlays/Regions.h), and the
 # side panel's column, whose frame rate is the browser's own.
-TITLE_OVERLAID = [(0, 0, 650, 40), (44, 44, 596, 98), (44, 318, 596, 430), (424, 146, 598, 354),
+TITLE_OVERLAID = [(0, 0, 650, 40), (44, 44, 596, 98), (44, 318, 596, 440), (424, 146, 598, 354),
                   (40, 440, 600, 490), (480, 0, 640, 490)]
 
 
