@@ -18,7 +18,7 @@ namespace {
 }
 
 // Code points of valid UTF-8, or -1.
-long CodePoints(const std::string& s) {
+long ValidCodePoints(const std::string& s) {
   long n = 0;
   for (std::size_t i = 0; i < s.size(); ++n) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!name) {
     if (why.empty()) Fail("a name refused without a reason", text);
   } else {
-    const long n = CodePoints(*name);
+    const long n = ValidCodePoints(*name);
     if (n < 1 || n > static_cast<long>(NameMost)) Fail("a cleaned name of the wrong length", *name);
     for (unsigned char c : *name)
       if (c < 0x20 || c == 0x7f) Fail("a cleaned name with a control character", *name);
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto period = ParsePeriod(text))
     if (!text.empty() && text != PeriodName(*period)) Fail("a period read from other text", text);
   const std::string json = JsonString(text);
-  if (json.size() < 2 || json.front() != '"' || json.back() != '"' || CodePoints(json) < 0)
+  if (json.size() < 2 || json.front() != '"' || json.back() != '"' || ValidCodePoints(json) < 0)
     Fail("JSON text that is not a valid string", json);
   for (std::size_t i = 1; i + 1 < json.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(json[i]);
