@@ -72,6 +72,7 @@ import window_soak_views as views  # noqa: E402
 
 X_TIMEOUT = 30      # seconds for one X tool: a guard against hangs
 STALL_SECONDS = 60  # no frame for this long while the game should run is a stall
+NAME_SECONDS = 3  # the title standing still this long is asking a name
 
 # What SDL's disk audio driver says about itself, and the game's line when
 # the sound's output fails.
@@ -105,7 +106,7 @@ class Tally:
             "minimises", "plug events",
             "button presses", "closed by the window manager while paused", "Escape while paused",
             "fullscreen toggled while minimised", "a toggle while minimised left the window as it was", "controller pulled out with its button held",
-            "sound output made unwritable (game went silent)", "viewer keys")
+            "sound output made unwritable (game went silent)", "viewer keys", "names given at a best score")
 
     def __init__(self):
         self.counts = {k: 0 for k in self.KEYS}
@@ -271,10 +272,19 @@ class Game:
             return "\n" + f.read()[-20000:]
 
     def wait_frames(self, n, limit=None):
-        """Waits until this run has played n frames (its trace shows them)."""
+        """Waits until this run has played n frames (its trace shows them).
+        A game that entered the best scores asks its player's name over the
+        title, which stands still meanwhile: the name is given (Return keeps
+        the one typed so far) as a player would, and the title goes on."""
+        named_at = None
         while self.frames < n:
             self.alive()
-            if time.monotonic() - self.last_frame_at > (limit or STALL_SECONDS):
+            still = time.monotonic() - self.last_frame_at
+            if self.state == 0 and not self.minimised and still > NAME_SECONDS and named_at != self.frames:
+                named_at = self.frames
+                self.tap("Return")
+                self.tally.add("names given at a best score")
+            if still > (limit or STALL_SECONDS):
                 raise SoakFailure(f"run {self.run}: no frame for {limit or STALL_SECONDS} s at frame "
                                   f"{self.frames} (minimised {self.minimised}, paused {self.paused})")
             time.sleep(0.02)

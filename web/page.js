@@ -19,8 +19,10 @@
       for (const f of heard[name] || []) f.apply(null, args);
     },
     ended: false,
+    // Emscripten names the game's functions before its code has loaded, and
+    // a call then throws: none is handed out until the game runs.
     game: function (name) {
-      const f = window.Module && Module['_zephra_' + name];
+      const f = window.Module && Module.calledRun && Module['_zephra_' + name];
       return typeof f === 'function' && !zephra.ended ? f : null;
     },
     isControl: function (el) {
