@@ -23,7 +23,7 @@ namespace {
 void DecodeEveryPicture() {
   for (const TPictureCollection* list : {GameLists.Pictures, GameLists.Strips})
     if (list)
-      for (int i = 0; i < list->Count(); ++i) (void)(*list)[i].Picture().PictureWidth();
+      for (int i = 0; i < list->Count(); ++i) (*list)[i].Picture().Prepare();
 }
 
 class Hooks {
