@@ -276,18 +276,28 @@ class Game:
         A game that entered the best scores asks its player's name over the
         title, which stands still meanwhile: the name is given (Return keeps
         the one typed so far) as a player would, and the title goes on."""
-        named_at = None
+        named_at = self.last_frame_at
         while self.frames < n:
             self.alive()
-            still = time.monotonic() - self.last_frame_at
-            if self.state == 0 and not self.minimised and still > NAME_SECONDS and named_at != self.frames:
-                named_at = self.frames
-                self.tap("Return")
-                self.tally.add("names given at a best score")
-            if still > (limit or STALL_SECONDS):
+            now = time.monotonic()
+            # Again while the title stands: the window may not have had the
+            # focus, or the name may not yet have been asked.
+            if now - named_at > NAME_SECONDS and self.give_name(NAME_SECONDS):
+                named_at = now
+            if now - self.last_frame_at > (limit or STALL_SECONDS):
                 raise SoakFailure(f"run {self.run}: no frame for {limit or STALL_SECONDS} s at frame "
                                   f"{self.frames} (minimised {self.minimised}, paused {self.paused})")
             time.sleep(0.02)
+
+    def give_name(self, still_seconds):
+        """Return, in the window, when the title has stood still this long:
+        the name asked at a best score, given. True when it was."""
+        if self.state != 0 or self.minimised or time.monotonic() - self.last_frame_at < still_seconds:
+            return False
+        self.focus()
+        self.tap("Return")
+        self.tally.add("names given at a best score")
+        return True
 
     def play_on(self, frames):
         self.wait_frames(self.frames + frames)
@@ -721,6 +731,8 @@ class Soak:
                 else:
                     self.make_sound_unwritable(game)
                     sound_on = False
+            elif game.give_name(0.5):  # before anything else a player does there
+                game.play_on(5)
             else:
                 pick = self.rng.below(total)
                 for weight, action in actions:
