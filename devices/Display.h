@@ -73,6 +73,7 @@ class TCanvas {
   bool Quiet = false;
 
  private:
+  friend class TDirectDrawSurface;  // moves the target (see MoveTo)
   SDL_Surface* target;
   // Its texts are rendered once and kept while they keep being drawn: the
   // panel's numbers change seldom, the title never.
@@ -111,6 +112,15 @@ class TDirectDrawSurface {
   // paints the whole of it.
   void SetQuiet(bool on) { quiet = canvas->Quiet = on; }
   bool Quiet() const { return quiet; }
+  // Where the picture's pixels are: memory of its own, or memory of its
+  // size and format lent by the window, where the window shows it as it
+  // stands (one pixel a pixel, upright), so that nothing copies it there
+  // each frame. MoveTo carries the picture across, pixel for pixel, and
+  // the lender takes it back home before the memory goes; the game cannot
+  // tell where it draws.
+  void MoveTo(void* pixels, int pitch);
+  void MoveHome() { MoveTo(nullptr, 0); }
+  bool AtHome() const { return surface == home; }
   // 0x00RRGGBB at (x, y), for tests and screenshots.
   TColor Pixel(int x, int y) const;
   // Whatever draws on the surface other than through its fills and canvas
@@ -125,6 +135,8 @@ class TDirectDrawSurface {
  private:
   void PaintedNearFills(long long x, long long y, int width, int height, bool opaque);
 
+  SDL_Surface* home;
+  // The picture: home, or a surface over the memory lent (see MoveTo).
   SDL_Surface* surface;
   // Writes on the surface when it is read, which leaves the picture as it is.
   mutable TFillMemory memory;

@@ -24,7 +24,8 @@ is any of start, title, play, pass, page.
          answer to the picture handed over) and the peak resident memory
          of the whole run;
   play   the same in play: Z held through the X server's test extension
-         (fire; a lost ship starts the next game);
+         (fire; a lost ship starts the next game), over a table of best
+         scores that no such game beats, so that none stops to ask a name;
   pass   CPU time of `zephra --headless --replay` over a whole pass of the
          stage (the autopilot's replays of each section, about 30,000
          frames; each process's start, timed with --frames 1, is left out),
@@ -79,6 +80,9 @@ GOALS = {
     "pass_us": ("whole pass, per frame", "us", None),
     "floor_us": ("memory floor, per frame", "us", None),
 }
+# Best scores that a game of Z held never reaches.
+UNBEATEN_SCORES = "zephra-scores 2\n" + "".join(
+    f"{10_000_000 * n} 30000 2027-01-01T12:00:00Z bench{n}.replay\n" for n in range(10, 0, -1))
 PAGE_SIZES = [(390, 844), (1280, 720), (1920, 1080)]
 # The page's two scalings, and for comparison the browser's own smooth
 # scaling of the picture's pixels to the smooth one's size (blurred: the
@@ -151,6 +155,9 @@ def measure_start(programs, env, results):
 def measure_window(program, env, x, seconds, play):
     data = tempfile.mkdtemp(prefix="zephra-bench-")
     env = dict(env, XDG_DATA_HOME=data, XDG_CONFIG_HOME=data)
+    os.makedirs(os.path.join(data, "zephra"))
+    with open(os.path.join(data, "zephra", "scores.txt"), "w") as f:
+        f.write(UNBEATEN_SCORES)
     p = subprocess.Popen([program, "--mute"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     z = x.keycode("z")
     try:

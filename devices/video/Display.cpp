@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwchar>
 #include <stdexcept>
 #include <utility>
 
@@ -20,31 +19,6 @@ SDL_Surface* NewBackSurface() {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, SurfaceWidth, SurfaceHeight, 32, SDL_PIXELFORMAT_RGB888);
   if (!s) throw std::runtime_error(std::string("cannot create the back surface: ") + SDL_GetError());
   return s;
-}
-
-// Fills a rectangle of a 32-bit surface. SDL's own fill writes past the
-// cache, which makes the next frame's drawing fetch the surface from memory
-// again; one row filled by hand and copied down stays in the cache.
-void FillPixels(SDL_Surface* s, const SDL_Rect& r, TColor c) {
-  SDL_Rect clip;
-  if (!SDL_IntersectRect(&r, &s->clip_rect, &clip)) return;
-  auto* first = static_cast<std::uint8_t*>(s->pixels) + clip.y * s->pitch + clip.x * 4;
-  const std::size_t bytes = static_cast<std::size_t>(clip.w) * 4;
-  if ((c & 0xFF) == ((c >> 8) & 0xFF) && (c & 0xFF) == ((c >> 16) & 0xFF)) {
-    // Grey levels, black among them: every byte the same.
-    for (int y = 0; y < clip.h; ++y) std::memset(first + y * s->pitch, static_cast<int>(c & 0xFF), bytes);
-    return;
-  }
-  if constexpr (sizeof(wchar_t) == 4) {
-    // The C library's fill of 32-bit values writes the colour without
-    // reading it back, as memset does; a row copied down reads it too.
-    for (int y = 0; y < clip.h; ++y)
-      std::wmemset(reinterpret_cast<wchar_t*>(first + y * s->pitch), static_cast<wchar_t>(c), clip.w);
-    return;
-  }
-  auto* row = reinterpret_cast<std::uint32_t*>(first);
-  for (int x = 0; x < clip.w; ++x) row[x] = c;
-  for (int y = 1; y < clip.h; ++y) std::memcpy(first + y * s->pitch, first, bytes);
 }
 
 // The part of the surface that a w x h picture at (x, y) covers.
@@ -102,7 +76,8 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
 }
 
 TDirectDrawSurface::TDirectDrawSurface(TFontLibrary& fonts)
-    : surface(NewBackSurface()),
+    : home(NewBackSurface()),
+      surface(home),
       memory([this](const TRect& r, TColor c) {
         FillPixels(surface, SDL_Rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}, c);
       }),
@@ -110,7 +85,25 @@ TDirectDrawSurface::TDirectDrawSurface(TFontLibrary& fonts)
 
 TDirectDrawSurface::~TDirectDrawSurface() {
   canvas.reset();
-  SDL_FreeSurface(surface);
+  if (surface != home) SDL_FreeSurface(surface);
+  SDL_FreeSurface(home);
+}
+
+void TDirectDrawSurface::MoveTo(void* pixels, int pitch) {
+  if (pixels ? surface->pixels == pixels && surface->pitch == pitch : surface == home) return;
+  SDL_Surface* to = home;
+  if (pixels) {
+    to = SDL_CreateRGBSurfaceWithFormatFrom(pixels, SurfaceWidth, SurfaceHeight, 32, pitch, SDL_PIXELFORMAT_RGB888);
+    if (!to) throw std::runtime_error(std::string("cannot draw in the window's pixels: ") + SDL_GetError());
+  }
+  // Fills still waiting are written where the picture goes, at its flush.
+  const std::size_t bytes = std::size_t(SurfaceWidth) * 4;
+  for (int y = 0; y < SurfaceHeight; ++y)
+    std::memcpy(static_cast<std::uint8_t*>(to->pixels) + y * to->pitch,
+                static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch, bytes);
+  if (surface != home) SDL_FreeSurface(surface);
+  surface = to;
+  canvas->target = to;
 }
 
 void TDirectDrawSurface::Fill(TColor c) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <stdexcept>
 #include <utility>
 
@@ -44,6 +45,28 @@ void CopyPixels(SDL_Surface* from, SDL_Rect src, SDL_Surface* to, int x, int y) 
   const auto* in = static_cast<const std::uint8_t*>(from->pixels) + sy * from->pitch + sx * 4;
   auto* out = static_cast<std::uint8_t*>(to->pixels) + clip.y * to->pitch + clip.x * 4;
   for (int row = 0; row < clip.h; ++row) std::memcpy(out + row * to->pitch, in + row * from->pitch, bytes);
+}
+
+void FillPixels(SDL_Surface* s, const SDL_Rect& r, TColor c) {
+  SDL_Rect clip;
+  if (!SDL_IntersectRect(&r, &s->clip_rect, &clip)) return;
+  auto* first = static_cast<std::uint8_t*>(s->pixels) + clip.y * s->pitch + clip.x * 4;
+  const std::size_t bytes = static_cast<std::size_t>(clip.w) * 4;
+  if ((c & 0xFF) == ((c >> 8) & 0xFF) && (c & 0xFF) == ((c >> 16) & 0xFF)) {
+    // Grey levels, black among them: every byte the same.
+    for (int y = 0; y < clip.h; ++y) std::memset(first + y * s->pitch, static_cast<int>(c & 0xFF), bytes);
+    return;
+  }
+  if constexpr (sizeof(wchar_t) == 4) {
+    // The C library's fill of 32-bit values writes the colour without
+    // reading it back, as memset does; a row copied down reads it too.
+    for (int y = 0; y < clip.h; ++y)
+      std::wmemset(reinterpret_cast<wchar_t*>(first + y * s->pitch), static_cast<wchar_t>(c), clip.w);
+    return;
+  }
+  auto* row = reinterpret_cast<std::uint32_t*>(first);
+  for (int x = 0; x < clip.w; ++x) row[x] = c;
+  for (int y = 1; y < clip.h; ++y) std::memcpy(first + y * s->pitch, first, bytes);
 }
 
 // A keyed pattern as what it draws. SDL's keyed blit of a small picture

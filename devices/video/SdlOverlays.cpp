@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "devices/video/CopyPixels.h"
 #include "devices/video/SdlWindow.h"
 #include "devices/video/TextCache.h"
 
@@ -26,17 +28,20 @@ TTextKey KeyOf(const std::string& text, const TOverlayFont& font) {
 class TSdlWindow::TPixelsCanvas final : public TOverlayCanvas {
  public:
   TPixelsCanvas(TSdlWindow& owner, SDL_Surface* out, const SDL_Rect& picture, double scale, bool sharpTexts,
-                int smallestPoints)
+                int smallestPoints, TCovered* covered)
       : owner(owner),
         out(out),
         picture(picture),
         scale(scale),
         sharpTexts(sharpTexts),
-        smallestPoints(smallestPoints) {}
+        smallestPoints(smallestPoints),
+        covered(covered) {}
 
   void FillRect(const TRect& r, TColor c) override {
     SDL_Rect onWindow = Scaled(ToSdl(r));
-    SDL_FillRect(out, &onWindow, SDL_MapRGB(out->format, Uint8(c >> 16), Uint8(c >> 8), Uint8(c)));
+    Cover(onWindow);
+    if (out->format->format == SDL_PIXELFORMAT_RGB888) FillPixels(out, onWindow, c & 0xFFFFFF);
+    else SDL_FillRect(out, &onWindow, SDL_MapRGB(out->format, Uint8(c >> 16), Uint8(c >> 8), Uint8(c)));
   }
   void TextSize(const std::string& text, const TOverlayFont& font, int& w, int& h) override {
     SDL_Surface* s = Text(text, font);
@@ -48,14 +53,23 @@ class TSdlWindow::TPixelsCanvas final : public TOverlayCanvas {
   void TextOut(int x, int y, const std::string& text, const TOverlayFont& font) override {
     SDL_Surface* s = Text(text, font);
     if (!s) return;
+    SDL_Rect onWindow{0, 0, s->w, s->h};
     if (sharpTexts) {
       const SDL_Rect at = Scaled(SDL_Rect{x, y, 0, 0});
-      SDL_Rect onWindow{at.x, at.y, s->w, s->h};
-      SDL_BlitSurface(s, nullptr, out, &onWindow);
+      onWindow.x = at.x;
+      onWindow.y = at.y;
     } else {
-      SDL_Rect onWindow = Scaled(SDL_Rect{x, y, s->w, s->h});
-      SDL_BlitScaled(s, nullptr, out, &onWindow);
+      onWindow = Scaled(SDL_Rect{x, y, s->w, s->h});
     }
+    Cover(onWindow);
+    // A text of the window's format at its own size is a plain copy, which
+    // SDL's blit finds its way to at more cost.
+    if (onWindow.w == s->w && onWindow.h == s->h && s->format->format == out->format->format)
+      CopyPixels(s, SDL_Rect{0, 0, s->w, s->h}, out, onWindow.x, onWindow.y);
+    else if (sharpTexts)
+      SDL_BlitSurface(s, nullptr, out, &onWindow);
+    else
+      SDL_BlitScaled(s, nullptr, out, &onWindow);
   }
   void SetClip(const TRect* r) override {
     if (!r) {
@@ -76,6 +90,9 @@ class TSdlWindow::TPixelsCanvas final : public TOverlayCanvas {
     onDevice.Points = std::max(1, static_cast<int>(std::lround(font.Points * scale)));
     return owner.Text(text, onDevice);
   }
+  void Cover(const SDL_Rect& r) {
+    if (covered) covered->Keep(out, r);
+  }
   int At(int v) const { return static_cast<int>(std::lround(v * scale)); }
   SDL_Rect Scaled(const SDL_Rect& r) const {
     const int x = At(r.x), y = At(r.y);
@@ -88,6 +105,7 @@ class TSdlWindow::TPixelsCanvas final : public TOverlayCanvas {
   double scale;
   bool sharpTexts;
   int smallestPoints;
+  TCovered* covered;
 };
 
 // Overlays through the renderer, in its logical size: the picture's pixels.
@@ -139,9 +157,38 @@ SDL_Texture* TSdlWindow::TextTexture(const std::string& text, const TOverlayFont
 }
 
 void TSdlWindow::PaintOverlays(SDL_Surface* out, const SDL_Rect& picture, double scale, bool sharpTexts,
-                               double shownScale) {
-  TPixelsCanvas canvas(*this, out, picture, scale, sharpTexts, SmallestPoints(shownScale));
+                               double shownScale, TCovered* covered) {
+  TPixelsCanvas canvas(*this, out, picture, scale, sharpTexts, SmallestPoints(shownScale), covered);
   DrawOverlays(canvas);
+}
+
+void TSdlWindow::TCovered::Keep(const SDL_Surface* s, const SDL_Rect& r) {
+  SDL_Rect kept;
+  if (!SDL_IntersectRect(&r, &s->clip_rect, &kept)) return;
+  // Within what was kept already (a button on its box), it comes back with that.
+  const auto within = [&kept](const SDL_Rect& k) {
+    return kept.x >= k.x && kept.y >= k.y && kept.x + kept.w <= k.x + k.w && kept.y + kept.h <= k.y + k.h;
+  };
+  if (std::any_of(rects.begin(), rects.end(), within)) return;
+  rects.push_back(kept);
+  const std::size_t at = pixels.size(), w = static_cast<std::size_t>(kept.w);
+  pixels.resize(at + w * kept.h);
+  for (int y = 0; y < kept.h; ++y)
+    std::memcpy(pixels.data() + at + y * w,
+                static_cast<const Uint8*>(s->pixels) + (kept.y + y) * s->pitch + kept.x * 4, w * 4);
+}
+
+void TSdlWindow::TCovered::GiveBack(SDL_Surface* s) {
+  std::size_t end = pixels.size();
+  for (auto r = rects.rbegin(); r != rects.rend(); ++r) {
+    const std::size_t w = static_cast<std::size_t>(r->w);
+    end -= w * r->h;
+    for (int y = 0; y < r->h; ++y)
+      std::memcpy(static_cast<Uint8*>(s->pixels) + (r->y + y) * s->pitch + r->x * 4, pixels.data() + end + y * w,
+                  w * 4);
+  }
+  rects.clear();
+  pixels.clear();
 }
 
 // A text of readable device pixels, in points of the picture's pixels shown

@@ -129,6 +129,7 @@ TSdlWindow::TSdlWindow(TFontLibrary& fonts, const char* caption, const TWindowOp
   }
   Show();
   if (wanted > 1) LeaveRoomForTheFrame();
+  SDL_AddEventWatch(WatchSize, this);
   const TWindowFit shown = WindowFit();
   if (!shown.Fits)
     std::fprintf(stderr, "zephra: --scale %d does not fit the screen; showing the picture at scale %.3g\n", wanted,
@@ -239,6 +240,7 @@ void TSdlWindow::LayRenderer(bool smooth) {
 }
 
 void TSdlWindow::CloseWindow() {
+  Surface().MoveHome();
   borderedW = borderedH = 0;
   ForgetTexts();
   ForgetTurned();
@@ -277,6 +279,7 @@ void TSdlWindow::RecreateTexture() {
 }
 
 TSdlWindow::~TSdlWindow() {
+  SDL_DelEventWatch(WatchSize, this);
   CloseWindow();
   SDL_FreeSurface(composed);
   SDL_FreeSurface(turned);
@@ -394,39 +397,63 @@ void TSdlWindow::PaintWindowPixels(bool wholeWindow) {
   // resolution, so that their texts are sharp where a phone shows the
   // picture small.
   const bool sharpOverlays = page && fit.Smooth && !rotation;
-  SDL_Surface* picture = Surface().Handle();
   const bool composing = rotation || (fit.Smooth && !sharpOverlays);
-  if (composing) picture = ComposedPicture(picture, scale);
-  if (!picture) return;
+  const int s = fit.Prescale;
+  // Shown as it stands, the game draws its picture in the window's pixels
+  // themselves, and nothing copies it there each frame.
+  const bool inPlace = !composing && !fit.Smooth && s == 1 && out->format->format == SDL_PIXELFORMAT_RGB888 &&
+                       out->w >= pw && out->h >= ph && !SDL_MUSTLOCK(out);
   // Centred; the black around it is laid once for each size of the window
   // and of the picture on it.
   SDL_Rect dst{fit.X, fit.Y, fit.W, fit.H};
   if (borderedW != out->w || borderedH != out->h || bordered.X != fit.X || bordered.Y != fit.Y ||
       bordered.W != fit.W || bordered.H != fit.H) {
+    Surface().MoveHome();
     SDL_FillRect(out, nullptr, 0);
     borderedW = out->w;
     borderedH = out->h;
     bordered = fit;
     wholeWindow = true;
   }
-  const int s = fit.Prescale;
-  if (fit.Smooth) {
-    scaler.ScaleSurface(picture, out, fit);
-  } else if (s == 1 && picture->format->format == out->format->format && out->w >= pw && out->h >= ph &&
-             !SDL_MUSTLOCK(out)) {
-    CopyRows(picture, out, dst.x, dst.y);
-  } else if (s == 1) {
-    SDL_BlitSurface(picture, nullptr, out, &dst);
+  if (inPlace) {
+    Surface().MoveTo(static_cast<Uint8*>(out->pixels) + dst.y * out->pitch + dst.x * 4, out->pitch);
   } else {
-    SDL_BlitScaled(picture, nullptr, out, &dst);
+    Surface().MoveHome();
+    SDL_Surface* picture = Surface().Handle();
+    if (composing) picture = ComposedPicture(picture, scale);
+    if (!picture) return;
+    if (fit.Smooth) {
+      scaler.ScaleSurface(picture, out, fit);
+    } else if (s == 1 && picture->format->format == out->format->format && out->w >= pw && out->h >= ph &&
+               !SDL_MUSTLOCK(out)) {
+      CopyRows(picture, out, dst.x, dst.y);
+    } else if (s == 1) {
+      SDL_BlitSurface(picture, nullptr, out, &dst);
+    } else {
+      SDL_BlitScaled(picture, nullptr, out, &dst);
+    }
   }
-  if (!composing) PaintOverlays(out, dst, sharpOverlays ? scale : s, sharpOverlays, scale);
+  if (!composing) PaintOverlays(out, dst, sharpOverlays ? scale : s, sharpOverlays, scale, inPlace ? &covered : nullptr);
   // A new frame changes the picture alone; the X server is handed the
   // black around it only when it is laid, or the window was uncovered.
+  // The window has its pixels once this returns: what the overlays
+  // covered of the game's picture can go back.
   SDL_Rect shown;
   const SDL_Rect all{0, 0, out->w, out->h};
   if (wholeWindow || !SDL_IntersectRect(&dst, &all, &shown)) SDL_UpdateWindowSurface(window);
   else SDL_UpdateWindowSurfaceRects(window, &shown, 1);
+  covered.GiveBack(out);
+}
+
+int TSdlWindow::WatchSize(void* self, SDL_Event* event) {
+  auto* owner = static_cast<TSdlWindow*>(self);
+  // SDL tells of the new size, by one of these events or both, before the
+  // old pixels' memory goes (at the next SDL_GetWindowSurface).
+  const bool resized = event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                                          event->window.event == SDL_WINDOWEVENT_RESIZED);
+  if (resized && owner->window && event->window.windowID == SDL_GetWindowID(owner->window))
+    owner->Surface().MoveHome();
+  return 1;
 }
 
 void TSdlWindow::Repaint() {

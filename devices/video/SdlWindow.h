@@ -5,8 +5,10 @@
 // it is shown.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devices/Display.h"
 #include "devices/Window.h"
@@ -55,6 +57,23 @@ class TSdlWindow final : public TDXDraw, public TWindow {
  private:
   class TPixelsCanvas;
   class TRendererCanvas;
+  // What overlays drawn over the game's own picture covered, given back as
+  // soon as the window has shown them: the picture stays the game's.
+  class TCovered {
+   public:
+    // Keeps what is in r (within the surface's clip) before it is drawn on.
+    void Keep(const SDL_Surface* s, const SDL_Rect& r);
+    // Puts it all back, the last kept first, so that each part of the
+    // picture ends as it was before the first overlay drew on it.
+    void GiveBack(SDL_Surface* s);
+
+   private:
+    std::vector<SDL_Rect> rects;
+    std::vector<std::uint32_t> pixels;
+  };
+  // Before the window's pixels are made anew (the window resized or
+  // closed), a picture drawn in them goes back to its own memory.
+  static int WatchSize(void* self, union SDL_Event* event);
 
   // The window's size for the scale asked for, turned as it is, with room
   // for the window manager's frame around it.
@@ -80,9 +99,11 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   void ForgetTurned();
   // The overlays over the picture placed at picture (scaled by scale) in
   // out, their texts at out's resolution where sharpTexts, for a picture
-  // shown shownScale pixels of the window a pixel; or through the renderer
+  // shown shownScale pixels of the window a pixel, what they cover kept in
+  // covered where it is the game's picture; or through the renderer
   // (devices/video/SdlOverlays.cpp).
-  void PaintOverlays(SDL_Surface* out, const SDL_Rect& picture, double scale, bool sharpTexts, double shownScale);
+  void PaintOverlays(SDL_Surface* out, const SDL_Rect& picture, double scale, bool sharpTexts, double shownScale,
+                     TCovered* covered = nullptr);
   void RenderOverlays();
   // The smallest size in points that reads on a page's canvas for a
   // picture shown shownScale device pixels a pixel; 0 where any does.
@@ -127,6 +148,7 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   // The window size and the picture's place the black border was laid for.
   int borderedW = 0, borderedH = 0;
   TPictureFit bordered;
+  TCovered covered;
 };
 
 // Whether a GL renderer of that name draws on the CPU (Mesa's software
