@@ -69,7 +69,7 @@ class WindowPixelsTest : public ::testing::Test {
     std::vector<std::filesystem::path> frames;
     for (const auto& f : std::filesystem::directory_iterator(folder.path)) frames.push_back(f.path());
     if (frames.empty()) return nullptr;
-    SDL_Surface* bmp = SDL_LoadBMP(std::max_element(frames.begin(), frames.end())->c_str());
+    SDL_Surface* bmp = SDL_LoadBMP(std::max_element(frames.begin(), frames.end())->string().c_str());
     if (!bmp) return nullptr;
     shown.reset(SDL_ConvertSurfaceFormat(bmp, SDL_PIXELFORMAT_RGB888, 0));
     SDL_FreeSurface(bmp);

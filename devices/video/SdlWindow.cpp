@@ -194,7 +194,8 @@ void TSdlWindow::Show() {
     if (!texture) throw std::runtime_error(std::string("cannot create the window's picture: ") + SDL_GetError());
   } else {
     // Without a graphics device the picture goes straight into the
-    // window's own pixels: no renderer, no texture, one copy a frame.
+    // window's own pixels: no renderer, no texture, and shown as it stands
+    // the game draws it there (see PaintWindowPixels).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!SDL_GetWindowSurface(window))
       throw std::runtime_error(std::string("cannot draw into the window: ") + SDL_GetError());

@@ -1,5 +1,6 @@
 // The game's window: a real window with vsync where a graphics card draws,
-// or the picture copied straight into the window's pixels where none does.
+// or the picture in the window's own pixels where none does (drawn there by
+// the game itself where the window shows it one pixel a pixel, upright).
 // The picture is shown as large as the window holds, centred on black:
 // sharp at any size (devices/video/PictureFit.h); the game never learns how
 // it is shown.
