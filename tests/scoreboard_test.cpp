@@ -152,7 +152,9 @@ TEST_F(ScoreBoardTest, EveryRowFitsTheTablesRegion) {
       TFontCanvas c;
       c.smallest = phone ? MostReadablePoints : 0;
       real.Draw(c);
-      if (!phone) ASSERT_EQ(c.texts.size(), 12u);
+      if (!phone) {
+        ASSERT_EQ(c.texts.size(), 12u);
+      }
       char place[4];
       std::snprintf(place, sizeof place, "%2zu ", chosen + 1);
       int lit = 0, keys = 0;

@@ -196,7 +196,9 @@ TEST(TouchHints, ByTouchTheTitleSaysWhatAFingerDoesReadablyOnAPhone) {
     EXPECT_EQ(texts.back(), c.smallest ? "BOARD 3rd, week" : "Ann  1230");
     texts.resize(texts.size() - (c.smallest ? 1 : 2));
     for (const auto& t : title.texts)
-      if (t.Text != "Ann  1230" && t.Text.rfind("BOARD", 0) != 0) EXPECT_LT(t.X + 1, Regions::TitleBoard.Left) << t.Text;
+      if (t.Text != "Ann  1230" && t.Text.rfind("BOARD", 0) != 0) {
+        EXPECT_LT(t.X + 1, Regions::TitleBoard.Left) << t.Text;
+      }
     if (c.touch) {
       EXPECT_EQ(texts, c.title);
       // The game's "Push Button1 to Start" is covered.
@@ -204,7 +206,9 @@ TEST(TouchHints, ByTouchTheTitleSaysWhatAFingerDoesReadablyOnAPhone) {
       EXPECT_EQ(title.fills[0].first, (TRect{176, 358, 478, 390}));
     } else {
       EXPECT_EQ(texts.size(), c.keyLines) << title.All();
-      if (!texts.empty()) EXPECT_EQ(texts[0].rfind("move: ", 0), 0u) << texts[0];  // the moves are kept first
+      if (!texts.empty()) {
+        EXPECT_EQ(texts[0].rfind("move: ", 0), 0u) << texts[0];  // the moves are kept first
+      }
     }
     for (const auto& t : title.texts) EXPECT_GE(t.Font.Points, c.smallest) << t.Text;
     // The repair sign in play: no key to name by touch, grown on a phone.
