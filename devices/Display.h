@@ -117,8 +117,8 @@ class TDirectDrawSurface {
   // stands (one pixel a pixel, upright), so that nothing copies it there
   // each frame. MoveTo carries the picture across, pixel for pixel, and
   // the lender takes it back home before the memory goes; the game cannot
-  // tell where it draws.
-  void MoveTo(void* pixels, int pitch);
+  // tell where it draws. False where it cannot go there: it stays home.
+  bool MoveTo(void* pixels, int pitch);
   void MoveHome() { MoveTo(nullptr, 0); }
   bool AtHome() const { return surface == home; }
   // 0x00RRGGBB at (x, y), for tests and screenshots.

@@ -89,12 +89,15 @@ TDirectDrawSurface::~TDirectDrawSurface() {
   SDL_FreeSurface(home);
 }
 
-void TDirectDrawSurface::MoveTo(void* pixels, int pitch) {
-  if (pixels ? surface->pixels == pixels && surface->pitch == pitch : surface == home) return;
+bool TDirectDrawSurface::MoveTo(void* pixels, int pitch) {
+  if (pixels ? surface->pixels == pixels && surface->pitch == pitch : surface == home) return true;
   SDL_Surface* to = home;
   if (pixels) {
     to = SDL_CreateRGBSurfaceWithFormatFrom(pixels, SurfaceWidth, SurfaceHeight, 32, pitch, SDL_PIXELFORMAT_RGB888);
-    if (!to) throw std::runtime_error(std::string("cannot draw in the window's pixels: ") + SDL_GetError());
+    if (!to) {
+      MoveHome();
+      return false;
+    }
   }
   // Fills still waiting are written where the picture goes, at its flush.
   const std::size_t bytes = std::size_t(SurfaceWidth) * 4;
@@ -104,6 +107,7 @@ void TDirectDrawSurface::MoveTo(void* pixels, int pitch) {
   if (surface != home) SDL_FreeSurface(surface);
   surface = to;
   canvas->target = to;
+  return true;
 }
 
 void TDirectDrawSurface::Fill(TColor c) {

@@ -402,8 +402,8 @@ void TSdlWindow::PaintWindowPixels(bool wholeWindow) {
   const int s = fit.Prescale;
   // Shown as it stands, the game draws its picture in the window's pixels
   // themselves, and nothing copies it there each frame.
-  const bool inPlace = !composing && !fit.Smooth && s == 1 && out->format->format == SDL_PIXELFORMAT_RGB888 &&
-                       out->w >= pw && out->h >= ph && !SDL_MUSTLOCK(out);
+  bool inPlace = !composing && !fit.Smooth && s == 1 && out->format->format == SDL_PIXELFORMAT_RGB888 &&
+                 out->w >= pw && out->h >= ph && !SDL_MUSTLOCK(out);
   // Centred; the black around it is laid once for each size of the window
   // and of the picture on it.
   SDL_Rect dst{fit.X, fit.Y, fit.W, fit.H};
@@ -416,9 +416,8 @@ void TSdlWindow::PaintWindowPixels(bool wholeWindow) {
     bordered = fit;
     wholeWindow = true;
   }
-  if (inPlace) {
-    Surface().MoveTo(static_cast<Uint8*>(out->pixels) + dst.y * out->pitch + dst.x * 4, out->pitch);
-  } else {
+  if (inPlace) inPlace = Surface().MoveTo(static_cast<Uint8*>(out->pixels) + dst.y * out->pitch + dst.x * 4, out->pitch);
+  if (!inPlace) {
     Surface().MoveHome();
     SDL_Surface* picture = Surface().Handle();
     if (composing) picture = ComposedPicture(picture, scale);
