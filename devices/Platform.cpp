@@ -61,6 +61,8 @@ std::string PlayerDataFolder() {
 // Renames are written through (above); Windows has no folder to sync.
 void SyncFolder(const std::string&) {}
 
+void FinishWindowCopies() { GdiFlush(); }
+
 namespace {
 
 int OpenAppending(const std::string& path, bool exclusive) {
@@ -113,6 +115,8 @@ void SyncFolder(const std::string& dir) {
   ::fsync(fd);
   ::close(fd);
 }
+
+void FinishWindowCopies() {}
 
 namespace {
 

@@ -35,6 +35,12 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
 // reason; what was written of it stays.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
 
+// Waits until the copies from the window's own pixels to the screen, handed
+// to the system, are done: Windows may hold them back in a batch (GDI's),
+// and the game draws in those pixels again at once. Nothing elsewhere,
+// where the copy is done when it is handed over.
+void FinishWindowCopies();
+
 // A UTF-8 path as the standard library's, and back.
 std::filesystem::path PathOf(const std::string& utf8);
 std::string Utf8Of(const std::filesystem::path& path);

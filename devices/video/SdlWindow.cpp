@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "devices/Platform.h"
 #include "devices/video/GlProbe.h"
 #include "devices/video/PictureFit.h"
 #include "devices/video/Rotation.h"
@@ -442,6 +443,7 @@ void TSdlWindow::PaintWindowPixels(bool wholeWindow) {
   const SDL_Rect all{0, 0, out->w, out->h};
   if (wholeWindow || !SDL_IntersectRect(&dst, &all, &shown)) SDL_UpdateWindowSurface(window);
   else SDL_UpdateWindowSurfaceRects(window, &shown, 1);
+  if (inPlace) FinishWindowCopies();
   covered.GiveBack(out);
 }
 
