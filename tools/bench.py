@@ -17,12 +17,13 @@ is any of start, title, play, pass, page.
          card): `zephra --mute --frames 2`, from the start of the process to
          its end, median of 5, and its peak resident memory;
   title  a minute (--seconds) on the title in that window, after 3 s of
-         start: CPU time of the process (user and system, which a loaded
-         machine does not inflate much) as a share of one core, its
-         wake-ups a second (voluntary context switches of all its
-         threads: the goal is two a frame, the clock's and the X server's
-         answer to the picture handed over) and the peak resident memory
-         of the whole run;
+         start, its table of best scores full (see play), as a player
+         who has played sees it: CPU time of the process (user and
+         system, which a loaded machine does not inflate much) as a share
+         of one core, its wake-ups a second (voluntary context switches
+         of all its threads: the goal is two a frame, the clock's and the
+         X server's answer to the picture handed over) and the peak
+         resident memory of the whole run;
   play   the same in play: Z held through the X server's test extension
          (fire; a lost ship starts the next game), over a table of best
          scores that no such game beats, so that none stops to ask a name;
