@@ -171,6 +171,10 @@ void TSdlWindow::TCovered::Keep(const SDL_Surface* s, const SDL_Rect& r) {
   };
   if (std::any_of(rects.begin(), rects.end(), within)) return;
   rects.push_back(kept);
+  // Room for a whole picture, taken at the first overlay: what the overlays
+  // cover grows as new ones come (a name asked for, the options screen),
+  // and would take more memory each time a larger one first came.
+  if (pixels.capacity() == 0) pixels.reserve(std::size_t(SurfaceWidth) * SurfaceHeight);
   const std::size_t at = pixels.size(), w = static_cast<std::size_t>(kept.w);
   pixels.resize(at + w * kept.h);
   for (int y = 0; y < kept.h; ++y)
