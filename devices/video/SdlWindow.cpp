@@ -283,8 +283,13 @@ void TSdlWindow::RecreateTexture() {
 TSdlWindow::~TSdlWindow() {
   SDL_DelEventWatch(WatchSize, this);
   CloseWindow();
+  ForgetComposed();
+}
+
+void TSdlWindow::ForgetComposed() {
   SDL_FreeSurface(composed);
   SDL_FreeSurface(turned);
+  composed = turned = nullptr;
 }
 
 void TSdlWindow::SetRotation(int degrees) {
@@ -293,9 +298,7 @@ void TSdlWindow::SetRotation(int degrees) {
   if (!rotation) {
     // Upright, what the turn took is given back.
     ForgetTurned();
-    SDL_FreeSurface(composed);
-    SDL_FreeSurface(turned);
-    composed = turned = nullptr;
+    ForgetComposed();
   }
   if (renderer && !rendererSmooth) SDL_RenderSetLogicalSize(renderer, TurnedWidth(rotation), TurnedHeight(rotation));
   Resize();
@@ -400,6 +403,9 @@ void TSdlWindow::PaintWindowPixels(bool wholeWindow) {
   // picture small.
   const bool sharpOverlays = page && fit.Smooth && !rotation;
   const bool composing = rotation || (fit.Smooth && !sharpOverlays);
+  // Neither turned nor scaled smoothly (out of fullscreen, say), the window
+  // gives back the pictures it composed for those.
+  if (!composing) ForgetComposed();
   const int s = fit.Prescale;
   // Shown as it stands, the game draws its picture in the window's pixels
   // themselves, and nothing copies it there each frame.

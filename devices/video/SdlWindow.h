@@ -98,6 +98,8 @@ class TSdlWindow final : public TDXDraw, public TWindow {
   // The texture the picture is drawn upright into at the prescale.
   SDL_Texture* Target(int prescale);
   void ForgetTurned();
+  // The window pixels' composed picture and its turn, given back.
+  void ForgetComposed();
   // The overlays over the picture placed at picture (scaled by scale) in
   // out, their texts at out's resolution where sharpTexts, for a picture
   // shown shownScale pixels of the window a pixel, what they cover kept in
