@@ -12,6 +12,10 @@ a seed, the soak then:
   - presses and holds keys through xdotool (arrows, Z, X, Space, Enter), taps
     P and Pause, F11 and Alt+Enter, and F10 three times over (the picture
     turned each way and back upright);
+  - opens the options screen with O on the title (at the start of each run,
+    before the memory is first read, and again now and then), moves through
+    a few rows and puts it away with O: the title must stand still while
+    it is up and go on after, nothing changed;
   - takes the focus away to another X client and gives it back, minimises the
     window through the window manager and restores it: a game under way must
     pause by itself, stay paused when the focus comes back, and go on with P;
@@ -106,7 +110,8 @@ class Tally:
             "minimises", "plug events",
             "button presses", "closed by the window manager while paused", "Escape while paused",
             "fullscreen toggled while minimised", "a toggle while minimised left the window as it was", "controller pulled out with its button held",
-            "sound output made unwritable (game went silent)", "viewer keys", "names given at a best score")
+            "sound output made unwritable (game went silent)", "viewer keys", "names given at a best score",
+            "options screens opened")
 
     def __init__(self):
         self.counts = {k: 0 for k in self.KEYS}
@@ -525,6 +530,33 @@ class Soak:
         game.set_keys(held)
         self.tally.add("key changes")
 
+    def options(self, game, once=False):
+        """O on the title: the options screen up, the title standing still
+        under it; a few rows moved through (no value changed), and O again:
+        the screen gone and the title going on. Only on a title that is
+        going (one that stands still asks a name, which O would write in).
+        At the start of a run the title must be there: once is a check."""
+        def no_title():
+            if once:
+                self.tally.skip("the options screen at the start of a run: no title to open it on")
+
+        if game.minimised or game.paused or (game.state != 0 and not once):
+            return no_title()
+        game.focus()
+        game.play_on(5)  # a title that goes on: no name asked
+        if game.state != 0:
+            return no_title()
+        game.release_keys()
+        game.tap("o")
+        if not game.frames_stopped():
+            self.tally.skip("the options screen: O on the title left the title going")
+            return
+        for _ in range(1 + self.rng.below(5)):
+            game.tap("Down")
+        game.tap("o")
+        game.play_on(5)
+        self.tally.add("options screens opened")
+
     def pause_a_while(self, game):
         if self.try_pause(game):
             time.sleep(0.05 * self.rng.below(10))
@@ -702,6 +734,7 @@ class Soak:
 
     def play(self, game, frames, ending):
         game.open_window()
+        self.options(game, once=True)
         points = [frames * k // 8 for k in range(1, 9)]
         points[-1] = frames - 200
         once = {
@@ -711,7 +744,7 @@ class Soak:
         }
         actions = [(30, self.keys), (6, self.pause_a_while), (5, lambda g: self.toggle(g) if not g.minimised else 0),
                    (3, self.turn),
-                   (6, self.focus_away), (5, self.minimise), (8, self.pad)]
+                   (6, self.focus_away), (5, self.minimise), (8, self.pad), (3, self.options)]
         total = sum(w for w, _ in actions)
         sound_on = True
         while game.frames < frames - 200 or once:
