@@ -5,7 +5,20 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #include "devices/Types.h"
+
+// rows rows of rowBytes bytes each, from rows fromPitch bytes apart to rows
+// toPitch bytes apart: every whole-row copy of pixels here goes through it.
+inline void CopyRowBytes(const void* from, std::ptrdiff_t fromPitch, void* to, std::ptrdiff_t toPitch,
+                         std::size_t rowBytes, int rows) {
+  const auto* in = static_cast<const std::uint8_t*>(from);
+  auto* out = static_cast<std::uint8_t*>(to);
+  for (int r = 0; r < rows; ++r) std::memcpy(out + r * toPitch, in + r * fromPitch, rowBytes);
+}
 
 // Copies the rectangle src of from to (x, y) on to, clipped as SDL_BlitSurface
 // clips (to the source, then to the target's clip rectangle).

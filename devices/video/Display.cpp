@@ -100,10 +100,7 @@ bool TDirectDrawSurface::MoveTo(void* pixels, int pitch) {
     }
   }
   // Fills still waiting are written where the picture goes, at its flush.
-  const std::size_t bytes = std::size_t(SurfaceWidth) * 4;
-  for (int y = 0; y < SurfaceHeight; ++y)
-    std::memcpy(static_cast<std::uint8_t*>(to->pixels) + y * to->pitch,
-                static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch, bytes);
+  CopyRowBytes(surface->pixels, surface->pitch, to->pixels, to->pitch, std::size_t(SurfaceWidth) * 4, SurfaceHeight);
   if (surface != home) SDL_FreeSurface(surface);
   surface = to;
   canvas->target = to;

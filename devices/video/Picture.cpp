@@ -41,10 +41,9 @@ void CopyPixels(SDL_Surface* from, SDL_Rect src, SDL_Surface* to, int x, int y) 
   SDL_Rect clip;
   if (!SDL_IntersectRect(&placed, &to->clip_rect, &clip)) return;
   const int sx = inside.x + clip.x - x, sy = inside.y + clip.y - y;
-  const std::size_t bytes = static_cast<std::size_t>(clip.w) * 4;
   const auto* in = static_cast<const std::uint8_t*>(from->pixels) + sy * from->pitch + sx * 4;
   auto* out = static_cast<std::uint8_t*>(to->pixels) + clip.y * to->pitch + clip.x * 4;
-  for (int row = 0; row < clip.h; ++row) std::memcpy(out + row * to->pitch, in + row * from->pitch, bytes);
+  CopyRowBytes(in, from->pitch, out, to->pitch, static_cast<std::size_t>(clip.w) * 4, clip.h);
 }
 
 void FillPixels(SDL_Surface* s, const SDL_Rect& r, TColor c) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "devices/video/CopyPixels.h"
 #include "devices/video/SdlWindow.h"
@@ -177,9 +176,8 @@ void TSdlWindow::TCovered::Keep(const SDL_Surface* s, const SDL_Rect& r) {
   if (pixels.capacity() == 0) pixels.reserve(std::size_t(SurfaceWidth) * SurfaceHeight);
   const std::size_t at = pixels.size(), w = static_cast<std::size_t>(kept.w);
   pixels.resize(at + w * kept.h);
-  for (int y = 0; y < kept.h; ++y)
-    std::memcpy(pixels.data() + at + y * w,
-                static_cast<const Uint8*>(s->pixels) + (kept.y + y) * s->pitch + kept.x * 4, w * 4);
+  CopyRowBytes(static_cast<const Uint8*>(s->pixels) + kept.y * s->pitch + kept.x * 4, s->pitch, pixels.data() + at,
+               static_cast<std::ptrdiff_t>(w * 4), w * 4, kept.h);
 }
 
 void TSdlWindow::TCovered::GiveBack(SDL_Surface* s) {
@@ -187,9 +185,8 @@ void TSdlWindow::TCovered::GiveBack(SDL_Surface* s) {
   for (auto r = rects.rbegin(); r != rects.rend(); ++r) {
     const std::size_t w = static_cast<std::size_t>(r->w);
     end -= w * r->h;
-    for (int y = 0; y < r->h; ++y)
-      std::memcpy(static_cast<Uint8*>(s->pixels) + (r->y + y) * s->pitch + r->x * 4, pixels.data() + end + y * w,
-                  w * 4);
+    CopyRowBytes(pixels.data() + end, static_cast<std::ptrdiff_t>(w * 4),
+                 static_cast<Uint8*>(s->pixels) + r->y * s->pitch + r->x * 4, s->pitch, w * 4, r->h);
   }
   rects.clear();
   pixels.clear();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "devices/Platform.h"
+#include "devices/video/CopyPixels.h"
 #include "devices/video/GlProbe.h"
 #include "devices/video/PictureFit.h"
 #include "devices/video/Rotation.h"
@@ -84,14 +85,12 @@ void SetGameIcon(SDL_Window* window) {
   }
 }
 
-// The rows of one 32-bit surface into another of its size and format. SDL's
-// own copy of rows whose length is not a multiple of 16 bytes moves 8 bytes
-// at a time, and took half of the whole program's time.
+// The rows of one 32-bit surface into another of its format, at (x, y).
+// SDL's own copy of rows whose length is not a multiple of 16 bytes moves 8
+// bytes at a time, and took half of the whole program's time.
 void CopyRows(const SDL_Surface* from, SDL_Surface* to, int x, int y) {
-  const std::size_t bytes = static_cast<std::size_t>(from->w) * 4;
-  for (int row = 0; row < from->h; ++row)
-    std::memcpy(static_cast<Uint8*>(to->pixels) + (y + row) * to->pitch + x * 4,
-                static_cast<const Uint8*>(from->pixels) + row * from->pitch, bytes);
+  CopyRowBytes(from->pixels, from->pitch, static_cast<Uint8*>(to->pixels) + y * to->pitch + x * 4, to->pitch,
+               static_cast<std::size_t>(from->w) * 4, from->h);
 }
 
 }  // namespace
@@ -407,10 +406,12 @@ void TSdlWindow::PaintWindowPixels(bool wholeWindow) {
   // gives back the pictures it composed for those.
   if (!composing) ForgetComposed();
   const int s = fit.Prescale;
-  // Shown as it stands, the game draws its picture in the window's pixels
-  // themselves, and nothing copies it there each frame.
-  bool inPlace = !composing && !fit.Smooth && s == 1 && out->format->format == SDL_PIXELFORMAT_RGB888 &&
-                 out->w >= pw && out->h >= ph && !SDL_MUSTLOCK(out);
+  // One pixel a pixel into pixels of the picture's own format: a plain row
+  // copy would do, and upright the game draws its picture in the window's
+  // pixels themselves, so that nothing copies it there each frame.
+  const bool rowsAsTheyAre = s == 1 && !fit.Smooth && out->format->format == SDL_PIXELFORMAT_RGB888 &&
+                             out->w >= pw && out->h >= ph && !SDL_MUSTLOCK(out);
+  bool inPlace = rowsAsTheyAre && !composing;
   // Centred; the black around it is laid once for each size of the window
   // and of the picture on it.
   SDL_Rect dst{fit.X, fit.Y, fit.W, fit.H};
@@ -431,8 +432,7 @@ void TSdlWindow::PaintWindowPixels(bool wholeWindow) {
     if (!picture) return;
     if (fit.Smooth) {
       scaler.ScaleSurface(picture, out, fit);
-    } else if (s == 1 && picture->format->format == out->format->format && out->w >= pw && out->h >= ph &&
-               !SDL_MUSTLOCK(out)) {
+    } else if (rowsAsTheyAre) {
       CopyRows(picture, out, dst.x, dst.y);
     } else if (s == 1) {
       SDL_BlitSurface(picture, nullptr, out, &dst);
